@@ -1,0 +1,17 @@
+// The system clock and date. Tests may fix the clock: the environment
+// variable ZAV_CLOCK="YYYY-MM-DD HH:MM:SS" or SetClockForTest.
+#pragma once
+#include <optional>
+
+namespace dos {
+
+struct DateTime {
+    int year = 1980, month = 1, day = 1;   // full year
+    int dayOfWeek = 2;                     // 0 = Sunday .. 6 = Saturday
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+DateTime Now();
+void SetClockForTest(std::optional<DateTime> fixed);  // dayOfWeek is computed
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+// DOS error numbers, as the programs and the run-time error report use them.
+#pragma once
+
+namespace dos {
+
+enum Error : int {
+    kOk = 0,
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kInvalidHandle = 6,
+    kNotEnoughMemory = 8,
+    kInvalidDrive = 15,
+    kCannotRemoveCurrentDir = 16,
+    kNotSameDevice = 17,
+    kNoMoreFiles = 18,
+    kFileExists = 80,
+    kDiskReadError = 100,   // also "read past end of file"
+    kDiskWriteError = 101,  // also "disk full"
+    kFileNotAssigned = 102,
+    kFileNotOpen = 103,
+    kFileNotOpenForInput = 104,
+    kFileNotOpenForOutput = 105,
+    kInvalidNumericFormat = 106,
+};
+
+// The one table that maps a host errno to a DOS error number.
+int FromErrno(int err);
+
+}  // namespace dos

@@ -1,0 +1,44 @@
+// Untyped and record files with DOS behaviour. Every operation answers a DOS
+// error number (0 = success), as Turbo Pascal's IOResult does with checking
+// off; the caller decides whether a failure is fatal (see runtime.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dos {
+
+class File {
+public:
+    File() = default;
+    ~File();                      // closes when still open
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    int Open(const std::string& dosPath, bool write = true);  // Reset: existing file
+    int OpenRead(const std::string& dosPath) { return Open(dosPath, false); }
+    int Create(const std::string& dosPath);   // Rewrite: replaces or creates (lower-case name when new)
+    int CreateNew(const std::string& dosPath); // fails with 80 when it exists
+    int Close();
+
+    // Reads up to n bytes; 'got' tells how many came. Reading at the end gives 0 bytes and no error.
+    int Read(void* buf, size_t n, size_t& got);
+    int ReadExact(void* buf, size_t n);       // 100 when fewer than n bytes remain
+    int Write(const void* buf, size_t n);     // 101 when not all was written
+    int Seek(uint32_t pos);
+    int Position(uint32_t& pos) const;
+    int Size(uint32_t& size) const;
+    int Truncate();                           // cut at the current position
+    int Flush();                              // to the host's disk (fsync)
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& HostPath() const { return host_; }
+
+private:
+    int fd_ = -1;
+    std::string host_;
+};
+
+}  // namespace dos

@@ -1,0 +1,67 @@
+// DOS file and directory services: searches with wildcards and attribute
+// masks, make/remove directory, rename, delete, date, time and attributes.
+// Every call takes DOS paths and answers DOS error numbers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+enum Attr : uint8_t {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kVolumeId = 0x08,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+    kAnyFile = 0x3F,
+};
+
+// A directory search in progress (FindFirst / FindNext).
+struct SearchRec {
+    std::string Name;   // 8.3 name in upper case as DOS reports it
+    uint8_t Attr = 0;
+    uint32_t Time = 0;  // packed DOS date (high word) and time (low word)
+    uint32_t Size = 0;
+    struct State;
+    std::shared_ptr<State> state;
+};
+
+// The mask may hold a drive and directory and DOS wildcards (* and ?) in its
+// last component. Ordinary files always match; hidden, system and directory
+// entries only when the mask asks for them; volume labels never (none exist).
+// "." and ".." are reported for a subdirectory as DOS does. Entries whose
+// host names cannot be 8.3 names are reported upper-cased as they are.
+// Answers 0, 2 (nothing matched), 3 (no such directory), 18 (no more) or 15.
+int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec);
+int FindNext(SearchRec& rec);
+
+// DOS wildcard match of an 8.3 name against an 8.3 pattern, as FindFirst does
+// it (name and extension compared apart, '*' fills the rest of its part).
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+int MakeDirectory(const std::string& path);
+int RemoveDirectory(const std::string& path);
+int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' exists
+int DeleteFile(const std::string& path);
+int GetFileAttr(const std::string& path, uint8_t& attr);
+int SetFileAttr(const std::string& path, uint8_t attr);  // read-only maps to the owner write bit
+int GetFileTime(const std::string& path, uint32_t& packed);
+int SetFileTime(const std::string& path, uint32_t packed);
+
+// Packed DOS date/time <-> host time (local time, two-second steps).
+uint32_t PackDosTime(int year, int month, int day, int hour, int min, int sec);
+uint32_t PackHostTime(long long unixSeconds);
+long long UnpackDosTime(uint32_t packed);
+
+// File-sharing support: nothing on the host enforces DOS sharing modes, so
+// it is reported as resident.
+bool ShareResident();
+
+// The open mode for files opened after this call (Turbo Pascal's FileMode:
+// 2 = read/write compatibility, 0x42 = read/write deny-none). Recorded only.
+void SetFileMode(uint8_t mode);
+uint8_t FileMode();
+
+}  // namespace dos

@@ -1,0 +1,59 @@
+// Test helpers: temporary directory trees and running programs as a batch
+// file does (no terminal, chosen current directory and environment).
+#pragma once
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed (with
+// everything in it) when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& rel) const { return path_ / rel; }
+
+private:
+    fs::path path_;
+};
+
+void WriteFile(const fs::path& p, const std::string& bytes);  // makes parent dirs
+std::string ReadFile(const fs::path& p);                      // throws when missing
+std::vector<std::string> ListDir(const fs::path& dir);        // sorted host names
+
+struct RunResult {
+    int exitCode = -1;     // the exit status, or 128 + signal
+    std::string out;       // standard output
+    std::string err;       // standard error
+};
+
+struct RunOptions {
+    fs::path cwd;                                  // empty: the test's cwd
+    std::map<std::string, std::string> env;        // added to (or replacing) the environment
+    std::vector<std::string> unsetEnv;
+    std::optional<std::string> input;              // standard input; none means /dev/null
+    int timeoutSeconds = 60;
+};
+
+// Runs the program with the arguments; standard input, output and error are
+// pipes or /dev/null, never a terminal. LC_ALL is C unless the options set it.
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+// Path of a program built next to the tests (the directory in the
+// environment variable ZAV_BIN_DIR, set by ctest, else "bin" beside the test).
+std::string ProgramPath(const std::string& name);
+
+// Where ../shared/testdata is, or none (tests then skip with a message).
+std::optional<fs::path> SharedTestData(const std::string& sub);
+
+}  // namespace testsupport

@@ -1,0 +1,189 @@
+#include "testsupport/testsupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = fs::temp_directory_path() /
+                     ("zavtest-" + std::to_string(getpid()) + "-" + std::to_string(rd() % 1000000));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path_ = p;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make everything writable again so that read-only fixtures go too.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> ListDir(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+void ReadAll(int outFd, int errFd, std::string& out, std::string& err, pid_t pid, int timeoutSeconds,
+             bool& timedOut) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    int open = 2;
+    char buf[65536];
+    while (open > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            timedOut = true;
+            break;
+        }
+        int r = poll(fds, 2, static_cast<int>(left.count()));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? out : err).append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+    if (options.input && pipe(inPipe) != 0) throw std::runtime_error("pipe");
+
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    env["LC_ALL"] = "C";
+    for (auto& k : options.unsetEnv) env.erase(k);
+    for (auto& [k, v] : options.env) env[k] = v;
+    std::vector<std::string> envStrings;
+    for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        setsid();  // no controlling terminal
+        if (options.input) {
+            dup2(inPipe[0], 0);
+        } else {
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+        }
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd = 3; fd < 256; ++fd) close(fd);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (options.input) {
+        close(inPipe[0]);
+        signal(SIGPIPE, SIG_IGN);
+        const std::string& in = *options.input;
+        size_t done = 0;
+        while (done < in.size()) {
+            ssize_t n = write(inPipe[1], in.data() + done, in.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(inPipe[1]);
+    }
+    RunResult result;
+    bool timedOut = false;
+    ReadAll(outPipe[0], errPipe[0], result.out, result.err, pid, options.timeoutSeconds, timedOut);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    if (timedOut) result.err += "\n[testsupport: killed after timeout]\n";
+    return result;
+}
+
+std::string ProgramPath(const std::string& name) {
+    if (const char* dir = std::getenv("ZAV_BIN_DIR")) return std::string(dir) + "/" + name;
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "bin" / name).string();
+}
+
+std::optional<fs::path> SharedTestData(const std::string& sub) {
+    std::vector<fs::path> candidates;
+    if (const char* d = std::getenv("ZAV_SHARED_TESTDATA")) candidates.emplace_back(d);
+    candidates.emplace_back(fs::path(ZAV_SOURCE_DIR) / ".." / "shared" / "testdata");
+    for (auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c / sub, ec)) return fs::weakly_canonical(c / sub);
+    }
+    return std::nullopt;
+}
+
+}  // namespace testsupport
