@@ -244,14 +244,18 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
+// A write beyond the file-size limit (RLIMIT_FSIZE) would otherwise kill the
+// process with SIGXFSZ. Ignored, the write fails with EFBIG instead, and the
+// program sees the DOS write error 101 as it would on a full disk. Set at
+// start-up (so that redirected standard output is covered too) and again at
+// the first path resolution.
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void EnsureInit() {
     static bool done = false;
     if (done) return;
     done = true;
-    // A write beyond the file-size limit (RLIMIT_FSIZE) would otherwise kill
-    // the process with SIGXFSZ. Ignored, the write fails with EFBIG instead,
-    // and the program sees the DOS write error 101 as it would on a full disk.
-    signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     EnsureLoaded();
 }
 
@@ -380,6 +384,10 @@ bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps) {
         if (JoinHost(t.drives[d].root, t.drives[d].cwd) == host) return true;
     }
     return false;
+}
+
+namespace {
+const bool g_fileSizeSignalIgnored = (IgnoreFileSizeSignal(), true);
 }
 
 }  // namespace detail
