@@ -259,12 +259,6 @@ void EnsureInit() {
     EnsureLoaded();
 }
 
-int PathDrive(const std::string& dosPath) {
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0])))
-        return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A' + 1;
-    return 0;
-}
-
 HostEntry Resolve(const std::string& dosPath, bool forCreate) {
     EnsureInit();
     HostEntry r;
@@ -366,13 +360,6 @@ uint8_t AttrOf(const std::string& name, const struct stat& st) {
     if (IsReadOnly(st)) a |= kReadOnly;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kHidden;
     return a;
-}
-
-std::string DriveCwdHost(int drive) {
-    EnsureInit();
-    Table& t = T();
-    if (drive < 1 || drive > 26 || !t.drives[drive].present) return "";
-    return JoinHost(t.drives[drive].root, t.drives[drive].cwd);
 }
 
 bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps) {
