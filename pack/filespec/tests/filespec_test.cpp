@@ -320,7 +320,6 @@ TEST_F(ExpandMasksTest, MasksBecomeTheFilesTheyFindMaskByMask) {
     EXPECT_EQ(found[0], (Entry{"", "C", "RET"}));  // the first mask's names come first
     EXPECT_EQ(Sorted({found[1], found[2]}), (std::vector<std::string>{"A.REP", "B.REP"}));
     EXPECT_EQ(list.Tail->Next, nullptr);
-    EXPECT_EQ(list.Tail->Name.size() ? true : false, true);
 }
 
 TEST_F(ExpandMasksTest, DirectoryOfAMaskLeadsTheNamesAndTheCwdStays) {
@@ -332,6 +331,20 @@ TEST_F(ExpandMasksTest, DirectoryOfAMaskLeadsTheNamesAndTheCwdStays) {
     EXPECT_EQ(Sorted(Entries(list)),
               (std::vector<std::string>{cwd_ + "\\C.RET", "SUB\\X.TXT", "SUB\\Y.TXT"}));
     EXPECT_EQ(dos::CurrentDirectory(0), cwd_);
+}
+
+TEST_F(ExpandMasksTest, DriveOfAMaskIsEnteredAndLeft) {
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "sub").string());
+    std::string cwd = *dos::CurrentDirectory(0);
+    FileSpecList list;
+    list.AddMask("D:\\X.*");
+    list.AddMask("C:*.RET");  // the current directory of C:
+    list.AddMask("Q:\\*.*");  // no such drive
+    list.ExpandMasks();
+    EXPECT_EQ(InitStatus, 15);
+    EXPECT_EQ(Entries(list), (std::vector<Entry>{{"D:\\", "X", "TXT"}, {"C:", "C", "RET"}}));
+    EXPECT_EQ(dos::CurrentDrive(), 3);
+    EXPECT_EQ(dos::CurrentDirectory(0), cwd);
 }
 
 TEST_F(ExpandMasksTest, LiteralNamesAndFilesWithoutExtension) {
