@@ -286,6 +286,12 @@ TEST(Lh1Encoder, PacksTheReferenceTextAsSmallAsLHarc) {
     if (!text) GTEST_SKIP() << "shared test archives not found (../shared/testdata/lzh)";
     std::string packed = Lh1Encode(*text);
     EXPECT_LE(packed.size(), 7518u);
+    // The same trees as LHarc's give its very bytes for the first part of
+    // the stream (the rest differs in the choice among equal matches).
+    auto lharc = ParseArchive(*Archive("lharc113_lh1.lzh"));
+    size_t same = 0;
+    while (same < packed.size() && packed[same] == lharc[0].packed[same]) ++same;
+    EXPECT_GE(same, 2734u);
     std::string back;
     ASSERT_EQ(Lh1Decode(packed, static_cast<uint32_t>(text->size()), back), 0);
     EXPECT_EQ(back, *text);
