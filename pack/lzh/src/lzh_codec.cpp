@@ -392,6 +392,7 @@ int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
 namespace {
 
 constexpr uint16_t kNil = kWindow;
+constexpr uint16_t kRootMark = 0xFFFF;  // parent entry of a tree's root
 
 // Index of the first differing byte of two words loaded from memory.
 inline int FirstDifference(uint64_t x) {
@@ -401,12 +402,10 @@ inline int FirstDifference(uint64_t x) {
         return __builtin_clzll(x) >> 3;
 }
 
-// The tree of a string: its first byte and a 4-bit hash of the next two.
-inline int RootOf(const uint8_t* key) {
-    unsigned h = key[1] ^ key[2];
-    h ^= h >> 4;
-    return key[0] + static_cast<int>((h & 0x0F) << 8);
-}
+// The tree of a string: its first byte and the exclusive or of the next
+// two. (This is how LHarc 1.13c splits its trees; with it the encoder gives
+// LHarc's very bytes on the reference text.)
+inline int RootOf(const uint8_t* key) { return key[0] | (key[1] ^ key[2]) << 8; }
 
 inline uint64_t ToBigEndian(uint64_t w) {
     if constexpr (std::endian::native == std::endian::little)
@@ -423,14 +422,15 @@ void Encoder::InitMatcher() {
 }
 
 // Binary search trees over the window (those of the published LZSS coder):
-// one tree per first byte and 4-bit hash of the next two, as LHarc splits
+// one tree per first byte and exclusive or of the next two, as LHarc splits
 // them. son_[p][0] is the left child of node p, son_[p][1] the right one;
-// the root of tree t is root_[t], and its parent entry is N + 1 + t.
+// the root of tree t is root_[t], and its parent entry is kRootMark (the
+// tree follows from the node's own string).
 // Strings that share their first three bytes share a tree, so every match
 // of 3 or more is found.
 inline void Encoder::Relink(int parent, int old, int now) {
-    if (parent > kWindow)
-        root_[parent - kWindow - 1] = static_cast<uint16_t>(now);
+    if (parent == kRootMark)
+        root_[RootOf(&text_[old])] = static_cast<uint16_t>(now);
     else
         son_[parent][son_[parent][1] == old] = static_cast<uint16_t>(now);
 }
@@ -442,7 +442,7 @@ void Encoder::InsertNode(int r) {
     int p = root_[tree];
     if (p == kNil) {
         root_[tree] = static_cast<uint16_t>(r);
-        dad_[r] = static_cast<uint16_t>(kWindow + 1 + tree);
+        dad_[r] = kRootMark;
         matchLength_ = 0;
         return;
     }

@@ -160,9 +160,9 @@ private:
     uint8_t window_[2 * kWindow + 128];
 };
 
-// Streaming encoder: greedy LZSS with a binary search tree over the window
-// (longest match, the nearest among equal lengths), then adaptive Huffman.
-// The object is about 45 KB.
+// Streaming encoder: greedy LZSS with binary search trees over the window
+// (longest match, the nearest among equal lengths met in the tree), then
+// adaptive Huffman. The object is about 170 KB.
 class Encoder {
 public:
     // Encodes everything that `in` gives; returns an error code. `out` is
@@ -198,9 +198,9 @@ private:
     // The window, its first F - 1 bytes mirrored behind it, and slack for
     // word-wise comparison.
     uint8_t text_[kWindow + kLookAhead + 16];
-    static constexpr int kRoots = 256 * 16;
+    static constexpr int kRoots = 256 * 256;
     uint16_t son_[kWindow + 1][2];  // left and right child of each node
-    uint16_t dad_[kWindow + 1];     // parent, or N + 1 + tree for a root
+    uint16_t dad_[kWindow + 1];     // parent, nil, or the mark of a root
     uint16_t root_[kRoots];
 };
 
