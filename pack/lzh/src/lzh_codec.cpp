@@ -635,6 +635,8 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
         if (rc) return rc;
         int i = 0;
         for (int c; i < last && (c = NextByte()) >= 0; ++i) {
+            // The next string's tree root is fetched while the oldest node goes.
+            __builtin_prefetch(&root_[RootOf(&text_[(r + 1) & (N - 1)])]);
             DeleteNode(s);
             text_[s] = static_cast<uint8_t>(c);
             if (s < F - 1) text_[s + N] = static_cast<uint8_t>(c);
