@@ -339,3 +339,151 @@ TEST(DriveTest, LettersAndNumbers) {
     EXPECT_STREQ(kMonthNames[1], "January");
     EXPECT_STREQ(kMonthNames[12], "December");
 }
+
+// ---------------------------------------------------------------- files and directories
+
+namespace {
+
+// The DOS form of a host path with C: as the host root.
+std::string Dos(const fs::path& host) {
+    std::string s = host.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return "C:" + UpperText(s);
+}
+
+class HostDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        fs::create_directories(tmp_ / "Other" / "Sub");
+        fs::create_directories(tmp_ / "game");
+        fs::current_path(tmp_.path());
+        dos::LoadDriveTable("C=/");
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        dos::LoadDriveTable("C=/");
+    }
+    struct State {
+        int drive;
+        std::optional<std::string> dir;
+        bool operator==(const State&) const = default;
+    };
+    static State Now() { return {dos::CurrentDrive(), dos::CurrentDirectory(0)}; }
+
+    testsupport::TempDir tmp_;
+    fs::path old_;
+};
+
+}  // namespace
+
+TEST_F(HostDirTest, CheckPathNormalisesAndTests) {
+    const std::string base = Dos(tmp_.path());
+    std::string hostFile = (tmp_ / "game" / "zav.cfg").string();
+    testsupport::WriteFile(hostFile, "x");
+    const std::string longName(78, 'a');
+    fs::create_directory(tmp_ / longName);
+
+    struct Case {
+        std::string in, out;
+        bool exists;
+    };
+    const std::vector<Case> cases = {
+        {(tmp_ / "other").string(), base + "\\OTHER\\", true},      // host path, lower case
+        {(tmp_ / "other").string() + "/", base + "\\OTHER\\", true},
+        {LowerText(base) + "\\other\\sub", base + "\\OTHER\\SUB\\", true},
+        {base.substr(2) + "\\Other", base + "\\OTHER\\", true},     // rooted: the drive is put in front
+        {"other", "OTHER\\", true},
+        {"other\\", "OTHER\\", true},
+        {"other/sub", "OTHER\\SUB\\", true},
+        {"..", "..\\", true},
+        {"missing", "MISSING\\", false},
+        {base + "\\MISSING", base + "\\MISSING\\", false},
+        {hostFile, Dos(hostFile) + "\\", false},                    // a file is no directory
+        {"Q:\\X", "Q:\\X\\", false},                                // no such drive
+        {"q:", "Q:\\", false},
+        {"1:\\X", "1:\\X\\", false},
+        {"C:\\", "C:\\", true},
+        {"\\", "C:\\", true},
+        {"", "", true},                  // the current directory
+        {"x", "X", true},                // one character is not tested
+        {longName + "\\extra", UpperText(longName) + "\\EXTRA\\", true},  // tested as cut to 79
+    };
+    for (const auto& c : cases) {
+        const State before = Now();
+        std::string path = c.in;
+        EXPECT_EQ(CheckPath(path), c.exists) << c.in;
+        EXPECT_EQ(path, c.out) << c.in;
+        EXPECT_TRUE(Now() == before) << "current drive or directory changed by " << c.in;
+    }
+}
+
+TEST_F(HostDirTest, CheckPathOfTheCurrentDirectory) {
+    std::string path = ".";
+    EXPECT_TRUE(CheckPath(path));
+    EXPECT_EQ(path, Dos(tmp_.path()) + "\\");
+
+    // At the root of a drive the directory already ends in a backslash.
+    dos::LoadDriveTable("C=" + tmp_.path().string());
+    path = ".";
+    EXPECT_TRUE(CheckPath(path));
+    EXPECT_EQ(path, "C:\\");
+}
+
+TEST_F(HostDirTest, CheckPathKeepsEveryDrivesDirectory) {
+    fs::create_directories(tmp_ / "ddrive" / "sub");
+    fs::create_directories(tmp_ / "ddrive" / "sub2");
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "ddrive").string());
+    ASSERT_TRUE(dos::DriveExists(4));
+    ASSERT_EQ(dos::ChangeDirectory("D:\\SUB"), 0);
+    const State before = Now();
+    ASSERT_EQ(before.drive, 3);
+
+    for (const auto& [in, out, exists] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"D:\\SUB2", "D:\\SUB2\\", true},
+             {"d:\\nothere", "D:\\NOTHERE\\", false},
+             {"D:..", "D:..\\", true},
+         }) {
+        std::string path = in;
+        EXPECT_EQ(CheckPath(path), exists) << in;
+        EXPECT_EQ(path, out);
+        EXPECT_TRUE(Now() == before) << in;
+        EXPECT_EQ(dos::CurrentDirectory(4), "D:\\SUB") << in;
+    }
+
+    // With D: current, a rooted path gets D: and C:'s directory stays.
+    const auto cDir = dos::CurrentDirectory(3);
+    ASSERT_EQ(dos::SetCurrentDrive(4), 0);
+    std::string path = "\\sub2";
+    EXPECT_TRUE(CheckPath(path));
+    EXPECT_EQ(path, "D:\\SUB2\\");
+    path = Dos(tmp_ / "other");
+    EXPECT_TRUE(CheckPath(path));
+    EXPECT_EQ(dos::CurrentDrive(), 4);
+    EXPECT_EQ(dos::CurrentDirectory(4), "D:\\SUB");
+    EXPECT_EQ(dos::CurrentDirectory(3), cDir);
+}
+
+TEST_F(HostDirTest, FileExistsFindsFilesDirectoriesAndMasks) {
+    testsupport::WriteFile(tmp_ / "game" / "Zav.Cfg", "x");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"GAME\\ZAV.CFG", true},  {"game/zav.cfg", true}, {"GAME\\*.CFG", true},
+        {"GAME\\Z?V.*", true},    {"GAME", true},         {"OTHER\\SUB", true},
+        {"GAME\\NOPE.CFG", false}, {"GAME\\*.MSG", false}, {"NODIR\\ZAV.CFG", false},
+        {"Q:\\ZAV.CFG", false},   {Dos(tmp_ / "game" / "zav.cfg"), true},
+    };
+    for (const auto& [name, exists] : cases) EXPECT_EQ(FileExists(name), exists) << name;
+}
+
+TEST_F(HostDirTest, EraseFileDeletesQuietly) {
+    testsupport::WriteFile(tmp_ / "game" / "Old.Rep", "x");
+    testsupport::WriteFile(tmp_ / "game" / "locked.rep", "x");
+    fs::permissions(tmp_ / "game" / "locked.rep", fs::perms::owner_read | fs::perms::group_read);
+    EraseFile("GAME\\OLD.REP");
+    EraseFile("GAME\\LOCKED.REP");  // read-only: its attributes are cleared first
+    EraseFile("GAME\\NOTHERE.REP");
+    EraseFile("NODIR\\X.REP");
+    EraseFile("GAME");  // a directory: nothing is deleted, nothing is reported
+    EXPECT_EQ(testsupport::ListDir(tmp_ / "game"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_directory(tmp_ / "game"));
+}
