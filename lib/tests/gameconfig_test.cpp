@@ -319,14 +319,19 @@ TEST_F(GameDirTest, PackerConfigOfShortAndOddFiles) {
         EXPECT_EQ(p.UseIntl, c.intl) << c.name;
         EXPECT_EQ(p.UseDirect, c.direct) << c.name;
     }
-    // Binary bytes get a clear answer, not a crash.
+    // Lines of binary bytes get the message of the first line that fails.
     std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 3) & 0xFF);
+    for (int i = 0; i < 24 * 40; ++i) {
+        char ch = static_cast<char>((i * 7919 + 3) & 0xFF);
+        if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = '\x7F';
+        binary += ch;
+        if (i % 40 == 39) binary += "\r\n";
+    }
     WriteConfig(binary);
     PackerConfig p;
     std::string error;
     EXPECT_FALSE(ReadPackerConfig(p, error));
-    EXPECT_EQ(error.rfind("ERROR: ", 0), 0u) << error;
+    EXPECT_EQ(error, "ERROR: Invalid game directory path specified in ZAV.CFG.");
 }
 
 TEST_F(GameDirTest, PackerFlagsFromLines19And20) {

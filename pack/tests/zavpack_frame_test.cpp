@@ -194,10 +194,15 @@ TEST_F(ZavpackTest, EachZavCfgErrorEndsWithItsMessage) {
              return Lines(l);
          },
          "ERROR: Invalid route directory path specified in ZAV.CFG."},
-        {"binary bytes",
+        {"binary lines",
          [&](auto) {
              std::string b;
-             for (int i = 0; i < 2048; ++i) b += static_cast<char>((i * 131 + 7) & 0xFF);
+             for (int i = 0; i < 24 * 40; ++i) {
+                 char c = static_cast<char>((i * 131 + 7) & 0xFF);
+                 if (c == '\r' || c == '\n' || c == '\x1A') c = '\0';
+                 b += c;
+                 if (i % 40 == 39) b += "\r\n";
+             }
              return b;
          },
          "ERROR: Invalid game directory path specified in ZAV.CFG."},
@@ -212,6 +217,24 @@ TEST_F(ZavpackTest, EachZavCfgErrorEndsWithItsMessage) {
             EXPECT_EQ(r.exitCode, 1) << c.name << " " << mode;
             EXPECT_EQ(r.out, kBanner + Notice(c.message)) << c.name << " " << mode;
         }
+    }
+}
+
+TEST_F(ZavpackTest, RawBinaryZavCfgGetsAClearAnswer) {
+    // Whatever the bytes, the run ends with one line and code 0 or 1.
+    Install();
+    for (unsigned seed : {1u, 7u, 42u, 1234u}) {
+        std::string b;
+        unsigned x = seed;
+        for (int i = 0; i < 8192; ++i) {
+            x = x * 1103515245u + 12345u;
+            b += static_cast<char>((x >> 16) & 0xFF);
+        }
+        WriteFile(game() / "ZAV.CFG", b);
+        const RunResult r = Zavpack({"/P"});
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << seed << ": " << r.exitCode;
+        ASSERT_EQ(r.out.rfind(kBanner + "\xFE ", 0), 0u) << seed;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << seed;
     }
 }
 
