@@ -53,3 +53,23 @@ function(zav_add_benchmarks_in dir)
     set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endforeach()
 endfunction()
+
+# Every fuzz/*_fuzz.cpp of a folder becomes one libFuzzer target (only with
+# ZAV_FUZZ=ON and clang), built by the target "fuzzers" into <build>/fuzz.
+# A folder fuzz/corpus/<stem>/ beside it holds the seed corpus.
+function(zav_add_fuzzers_in dir)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  if(NOT ZAV_FUZZ)
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(stem ${f} NAME_WE)
+    add_executable(${stem} ${f})
+    target_link_libraries(${stem} PRIVATE ${F_LIBS})
+    target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(fuzzers ${stem})
+    set_property(GLOBAL APPEND PROPERTY ZAV_FUZZ_CORPORA "${stem}=${CMAKE_CURRENT_SOURCE_DIR}/${dir}/corpus/${stem}")
+  endforeach()
+endfunction()
