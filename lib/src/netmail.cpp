@@ -257,8 +257,9 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
                             const NetAddress& origin, MsgPriority priority, MsgKind kind,
                             MsgFileFlag fileFlag, bool direct, bool immediate) {
     NetmailWritten result;
-    std::string folder = NetmailPath;
-    if (folder.empty() || !CheckPath(folder)) {
+    const std::string& folder = NetmailPath;
+    std::string checked = NetmailPath;
+    if (checked.empty() || !CheckPath(checked)) {
         result.Failed = true;
         return result;
     }

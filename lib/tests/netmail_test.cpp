@@ -329,8 +329,8 @@ TEST(MsgIdSerialTest, FormFromDayAndTime) {
         EXPECT_EQ(s.substr(0, 5), "243cf");
         for (char c : s.substr(5)) EXPECT_TRUE(c >= 'a' && c <= 'f') << s;
     }
-    // 23:59:59 on 31 December of a leap year: 16E then 399F7 (235959), eight digits.
-    EXPECT_EQ(MsgIdSerial(Moment(2000, 12, 31, 23, 59, 59)), "16e399f7");
+    // 23:59:59 on 31 December of a leap year: 16E then 399B7 (235959), eight digits.
+    EXPECT_EQ(MsgIdSerial(Moment(2000, 12, 31, 23, 59, 59)), "16e399b7");
     // Midnight on 1 January: "1" and "0", six random letters.
     const std::string midnight = MsgIdSerial(Moment(2001, 1, 1, 0, 0, 0));
     EXPECT_EQ(midnight.substr(0, 2), "10");
