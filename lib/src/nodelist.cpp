@@ -47,6 +47,13 @@ const char* KindText(int kind) {
     }
 }
 
+// A read failure makes a text file look ended; a further read tells the
+// two apart (at the true end it gives an empty line and no error).
+bool EndedByFailure(dos::TextFile& file) {
+    std::string rest;
+    return file.ReadLine(rest) != 0;
+}
+
 void ReadEntryLine(dos::TextFile& file, std::string& line, int kind) {
     if (file.ReadLine(line) != 0) ReportNodeListError(kind);
 }
@@ -63,7 +70,8 @@ int CopyRest(dos::TextFile& in, dos::TextFile& out) {
     while (!in.Eof()) {
         if (const int rc = WriteNodeEntry(out, ReadNodeEntry(in)); rc != 0) return rc;
     }
-    return 0;
+    // Rotating a list whose tail could not be read would lose that tail.
+    return EndedByFailure(in) ? int(dos::kDiskReadError) : 0;
 }
 
 NodeRewriteResult Fail(int error) {
@@ -87,6 +95,7 @@ NodeRewriteResult Rewrite(
         ReadNodeEntry(in);
         ++count;
     }
+    if (count < n && EndedByFailure(in)) ReportNodeListError(kNodeAddress);
     if (n < 1 || count < n) {
         in.Close();
         SetupLine("The BBS you chose to edit was not found.");
@@ -212,6 +221,7 @@ bool FindNodeEntry(dos::TextFile& file, const std::string& addressText, NodeEntr
             return true;
         }
     }
+    if (EndedByFailure(file)) ReportNodeListError(kNodeAddress);
     return false;
 }
 
@@ -235,6 +245,7 @@ void ListNodes() {
         if (k % 10 == 0) SetupPause();
         SetupLine(LongText(k) + ") " + PadRight(entry.BbsName, 40) + "(" + entry.Address + ")");
     }
+    if (EndedByFailure(file)) ReportNodeListError(kNodeAddress);
     file.Close();
 }
 

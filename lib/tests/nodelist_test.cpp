@@ -172,8 +172,11 @@ TEST_F(NodeListTest, FindIsASubstringTestInFileOrder) {
         ASSERT_EQ(f.Reset("NODES.CTL"), 0);
         NodeEntry e;
         EXPECT_EQ(FindNodeEntry(f, c.address, e), c.found) << c.address;
-        if (c.found) EXPECT_EQ(e.BbsName, c.name) << c.address;
-        if (!c.found) EXPECT_TRUE(f.Eof());
+        if (c.found) {
+            EXPECT_EQ(e.BbsName, c.name) << c.address;
+        } else {
+            EXPECT_TRUE(f.Eof());
+        }
     }
 }
 
@@ -201,6 +204,44 @@ TEST_F(NodeListTest, ReadFailureReportsTheKindAndEnds) {
     EXPECT_EQ(setup.out,
               "[]\n[Error in NODES.CTL file, please inform the SysOp.]\n"
               "[The error occurs on a node's address.]\n");
+}
+
+// A list that fails to read is reported, never taken for a short list: a
+// rewrite of it would lose the entries that could not be read.
+TEST_F(NodeListTest, UnreadableListIsReportedByEveryReader) {
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail reads";
+    fs::create_symlink("/proc/self/mem", P("nodes.ctl"));
+    SetNodeListLineWriter([](const std::string& line) { dos::StdWriteLine(line); });
+    const std::string setupReport =
+        "\nError in NODES.CTL file, please inform the SysOp.\nThe error occurs on a node's address.\n";
+    struct Case {
+        const char* what;
+        std::function<void()> fn;
+        int code;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"delete", [] { SetNodeListUser(NodeListUser::Setup); DeleteNodeEntry(1); }, 1, setupReport},
+        {"replace", [] { SetNodeListUser(NodeListUser::Setup); ReplaceNodeEntry(2, NodeEntry{}); },
+         1, setupReport},
+        {"list", [] { SetNodeListUser(NodeListUser::Setup); ListNodes(); }, 1, setupReport},
+        {"find",
+         [] {
+             dos::TextFile f;
+             f.Reset("NODES.CTL");
+             NodeEntry e;
+             FindNodeEntry(f, "1:2/3", e);
+         },
+         2, "\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on a node's address.\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult r = RunInChild(dir_.path(), c.fn);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_TRUE(fs::is_symlink(P("nodes.ctl")));
+        EXPECT_FALSE(fs::exists(P("nodes.bak")));
+        EXPECT_FALSE(fs::exists(P("nodes.$$$")));
+    }
 }
 
 TEST_F(NodeListTest, ErrorReportTexts) {

@@ -12,6 +12,13 @@ namespace zav {
 
 namespace {
 
+// A read failure makes the text file look ended; a further read tells the
+// two apart (at the true end it gives an empty line and no error).
+bool EndedByFailure(dos::TextFile& file) {
+    std::string rest;
+    return file.ReadLine(rest) != 0;
+}
+
 void Say(const std::string& text) { dos::StdWriteLine("\xFE " + text); }
 
 [[noreturn]] void Stop(const std::string& text) {
@@ -28,6 +35,7 @@ std::optional<char> FromRouteFile(const std::string& address) {
         if (file.ReadLine(line) != 0) Stop("ERROR: Could not read ROUTE.CFG file.");
         scan.Line(line);
     }
+    if (EndedByFailure(file)) Stop("ERROR: Could not read ROUTE.CFG file.");
     file.Close();
     return scan.Flag();
 }
@@ -51,6 +59,7 @@ std::optional<char> FromPackList(const std::string& address) {
         if (file.ReadLine(line) != 0) Stop("ERROR: Could not read ZAVPACK.CFG correctly.");
         flag = PackListLineFlag(line, address);
     }
+    if (!flag && EndedByFailure(file)) Stop("ERROR: Could not read ZAVPACK.CFG correctly.");
     file.Close();
     if (!flag) {
         Say("Mail flag not listed for " + address + " defaulting to HOLD.");
