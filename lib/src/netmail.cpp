@@ -286,17 +286,8 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
     dos::CheckIo(file.Write(bytes.data(), bytes.size()));
     if (SyncNetmail) dos::CheckIo(file.Flush());
     dos::CheckIo(file.Close());
-    if (SyncNetmail) {
-        // The new name must reach the disk as well as the data. Where the
-        // host cannot flush a folder this stays a best effort.
-        dos::File dir;
-        std::string dirPath = folder;
-        if (dirPath.size() > 3 && dirPath.back() == '\\') dirPath.pop_back();
-        if (dir.OpenRead(dirPath) == 0) {
-            dir.Flush();
-            dir.Close();
-        }
-    }
+    // The new name must reach the disk as well as the data.
+    if (SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/file.h"
 #include "dos/files.h"
@@ -155,6 +156,9 @@ NodeRewriteResult Rewrite(
         dos::RenameFile(kNodeListBackup, kNodeListFile);  // put the list back
         return Fail(rc);
     }
+    // The renames themselves are made durable where the host allows; the
+    // list is complete on disk either way.
+    if (const auto cwd = dos::CurrentDirectory()) dos::SyncDirectory(*cwd);
     return {NodeRewrite::Done, 0};
 }
 
