@@ -59,7 +59,7 @@ void ReadEntryLine(dos::TextFile& file, std::string& line, int kind) {
     if (file.ReadLine(line) != 0) ReportNodeListError(kind);
 }
 
-// Copies the rest of an entry stream, or reports the first write failure.
+// Copies count entries unchanged; answers the first write failure.
 int CopyEntries(dos::TextFile& in, dos::TextFile& out, int count) {
     for (int i = 0; i < count; ++i) {
         if (const int rc = WriteNodeEntry(out, ReadNodeEntry(in)); rc != 0) return rc;

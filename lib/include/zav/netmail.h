@@ -98,8 +98,11 @@ struct NetmailWritten {
 
 // Writes a new message: the header, then the kludge lines (INTL, TOPT,
 // FMPT, MSGID, PID, FLAGS), no body. Names are cut to 35 characters and the
-// subject to 70. A failure to create or write the file ends the program
-// with the run-time error report.
+// subject to 70. The number is the highest in the folder plus one, or the
+// next free one after it: an existing message is never replaced. With
+// SyncNetmail the message and its folder entry are on disk on return. A
+// failure to create, write or flush the file ends the program with the
+// run-time error report.
 NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromName,
                             const std::string& subject, const NetAddress& destination,
                             const NetAddress& origin, MsgPriority priority, MsgKind kind,
