@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
+
+// Messages are checked as the CP437 bytes a batch file's log receives: the
+// C locale, whatever the locale of the machine running the tests.
+[[maybe_unused]] const bool kCLocale = setenv("LC_ALL", "C", 1) == 0;
 
 struct ChildResult {
     int code = -1;    // exit code, or 128 + signal
