@@ -14,44 +14,6 @@ namespace zav {
 
 namespace {
 
-// Case mapping of the editors' forced and capitalised letters, code page 437
-// accents included.
-uint8_t UpCase(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-    switch (c) {
-        case 129: return 154;
-        case 132: return 142;
-        case 134: return 143;
-        case 135: return 128;
-        case 148: return 153;
-        case 130: case 136: case 137: case 138: return 'E';
-        case 131: case 133: case 160: return 'A';
-        case 139: case 140: case 141: case 161: return 'I';
-        case 147: case 149: case 162: return 'O';
-        case 150: case 151: case 163: return 'U';
-        case 152: return 'Y';
-        default: return c;
-    }
-}
-
-uint8_t LoCase(uint8_t c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-    switch (c) {
-        case 128: return 135;
-        case 142: return 132;
-        case 143: return 134;
-        case 153: return 148;
-        case 154: return 129;
-        default: return c;
-    }
-}
-
-CharSet Printable() {
-    CharSet s;
-    for (int c = 32; c <= 126; ++c) s.set(static_cast<size_t>(c));
-    return s;
-}
-
 void PutChar(uint8_t c) { dos::ConWrite(std::string(1, static_cast<char>(c))); }
 
 // The editor shared by InputText and InputTextColor. 'text' is where editing
@@ -59,7 +21,7 @@ void PutChar(uint8_t c) { dos::ConWrite(std::string(1, static_cast<char>(c))); }
 std::string EditLine(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool forceUpper, bool mask,
                      uint8_t maskChar, const std::string& tmpl, CharSet allowed, uint8_t fill,
                      std::string text) {
-    if (allowed.all()) allowed = Printable();
+    if (allowed == FullSet()) allowed = PrintableSet();
 
     // Template positions count from 1; every non-space character is a literal.
     auto literalFrom = [&tmpl](size_t from) -> size_t {
@@ -115,8 +77,8 @@ std::string EditLine(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool
             dos::ReadKey();
             continue;
         }
-        if (forceLower) key = LoCase(key);
-        if (forceUpper || capNext) key = UpCase(key);
+        if (forceLower) key = LoCaseChar(key);
+        if (forceUpper || capNext) key = UpCaseChar(key);
         capNext = false;
 
         if (key == 8) {

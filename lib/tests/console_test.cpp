@@ -16,8 +16,6 @@
 
 namespace {
 
-// Keys fed ahead below are CP437 bytes (the C locale's keyboard).
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
 
 std::string Row(int row, int from = 0, int to = dos::kScreenCols - 1) {
     std::string s;

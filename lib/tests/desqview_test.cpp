@@ -14,7 +14,6 @@
 
 namespace {
 
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
 
 int pauses = 0;
 void CountPause() { ++pauses; }

@@ -12,7 +12,6 @@
 
 namespace {
 
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
 
 class Image : public ::testing::Test {
 protected:

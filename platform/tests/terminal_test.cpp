@@ -20,8 +20,6 @@
 
 namespace {
 
-// The renderer's bytes below are those of the C locale.
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
 
 bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
