@@ -16,7 +16,6 @@
 
 namespace {
 
-
 std::string Row(int row, int from = 0, int to = dos::kScreenCols - 1) {
     std::string s;
     for (int c = from; c <= to; ++c) s += static_cast<char>(dos::VideoMemory()[2 * (row * dos::kScreenCols + c)]);

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 int pauses = 0;
 void CountPause() { ++pauses; }
 

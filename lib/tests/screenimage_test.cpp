@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class Image : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 // The renderer drawing into a pipe, in the C locale of the tests (CP437
