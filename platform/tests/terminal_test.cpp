@@ -214,6 +214,32 @@ TEST(RendererPty, SignalRestoresTheTerminal) {
     EXPECT_TRUE(Has(r.output, "\x1b[?7h")) << "autowrap back on";
 }
 
+TEST(RendererPty, AStopRequestLeavesTheProgramWorking) {
+    // The program here leads its own session, so the system discards the
+    // stop itself; what matters is that the handler hands the terminal back,
+    // lets the stop happen, and afterwards the program reads keys in raw mode
+    // again without spinning.
+    termios resumed{};
+    ptyrun::Options o;
+    o.afterTyping = [&](pid_t pid, int master) {
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        kill(pid, SIGTSTP);
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (slave >= 0) {
+            tcgetattr(slave, &resumed);
+            close(slave);
+        }
+        ASSERT_EQ(write(master, "q", 1), 1);
+    };
+    testsupport::TempDir dir;
+    auto r = ptyrun::Run(SCREENPROBE, {"c", "w:waiting", "k:1", "keylog:" + (dir / "k").string()}, {}, o);
+    EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u) << "raw again";
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "k"), "113,16;");
+    EXPECT_LT(r.cpuSeconds, 0.25);
+}
+
 // --- A remote session's line is never the local screen or keyboard ------------
 
 TEST(CallerLine, APseudoTerminalThatIsTheCallersLineIsLeftAlone) {
