@@ -76,8 +76,8 @@ struct Devices {
 };
 
 Devices& D() {
-    static Devices d;
-    return d;
+    static auto* d = new Devices;  // lives through the exit handlers
+    return *d;
 }
 
 bool FdOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -226,8 +226,8 @@ struct Renderer {
 };
 
 Renderer& R() {
-    static Renderer r;
-    return r;
+    static auto* r = new Renderer;  // lives through the exit handlers
+    return *r;
 }
 
 struct PlainCopy {
@@ -239,8 +239,8 @@ struct PlainCopy {
 };
 
 PlainCopy& P() {
-    static PlainCopy p;
-    return p;
+    static auto* p = new PlainCopy;  // lives through the exit handlers
+    return *p;
 }
 
 void AtExit() { term::Shutdown(); }

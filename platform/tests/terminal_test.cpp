@@ -276,7 +276,9 @@ class Tmux : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "zavtest-" + std::to_string(getpid());
+        // One server per test: a server just killed may still hold its socket.
+        socket_ = "zavtest-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     void TearDown() override {
         if (!socket_.empty()) Sh("tmux -L " + socket_ + " kill-server 2>/dev/null");
