@@ -21,6 +21,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "dos/runtime.h"
 #include "dos/screen.h"
 
 namespace dos {
@@ -243,13 +244,14 @@ PlainCopy& P() {
     return *p;
 }
 
-void AtExit() { term::Shutdown(); }
-
+// The terminal is given back by an exit handler of the run-time, so that it
+// happens on every way out (Halt, a run-time error, the end of main) and
+// before the run-time error report is written.
 void EnsureAtExit() {
     static bool set = false;
     if (!set) {
         set = true;
-        std::atexit(AtExit);
+        AddExitHandler([] { term::Shutdown(); });
     }
 }
 
