@@ -255,6 +255,23 @@ TEST(Zavclean, AnEmptyNodeListCleansOnlyTheRoutedFiles) {
     EXPECT_EQ(g.List("route"), Names({"KEEP.RET"}));
 }
 
+// Blank lines after the last entry of a hand-edited list are no BBS: they
+// do not make the game directory a node directory.
+TEST(Zavclean, BlankLinesAtTheEndOfTheNodeListAreNoEntry) {
+    Game g;
+    g.Config(g.Dos("net"), "XYZ", "");
+    g.Dir("net");
+    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+    g.File("game/NODES.CTL", testsupport::ReadFile(g.Host("game/NODES.CTL")) + "\r\n\r\n");
+    g.File("node1/XYZ1.REP");
+    g.File("game/XYZ.REP");
+    RunResult r = g.Clean();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kBanner + kScanning + Cleaning(g.Dos("node1") + " (Alpha BBS)") +
+                         Deleting(g.Dos("node1") + "XYZ1.REP"));
+    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ.REP"}));
+}
+
 // A file that the host refuses to delete is announced, stays, and the run
 // goes on to the next one. Root deletes files regardless of permissions, so
 // the file is made immutable where the file system allows it.

@@ -2,6 +2,7 @@
 // terminal. The console text comes out as plain lines on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -110,6 +111,7 @@ TEST(Zavupgrd, FailuresLeaveTheOldFile) {
             WriteFile(game / "config.$$$" / "keep", "x");
             listing.insert(listing.begin(), "config.$$$");
         }
+        std::sort(listing.begin(), listing.end());
         RunResult r = c.noFileSpace ? UpgradeWithoutFileSpace(game) : Upgrade(game);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_EQ(r.out, kBanner + c.message);
