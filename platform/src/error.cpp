@@ -8,7 +8,9 @@ int FromErrno(int err) {
     switch (err) {
         case 0: return kOk;
         case ENOENT: return kFileNotFound;
-        case ENOTDIR: return kPathNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return kPathNotFound;
         case EACCES:
         case EPERM:
         case EROFS:

@@ -39,6 +39,7 @@ public:
 private:
     int fd_ = -1;
     std::string host_;
+    bool readOnly_ = false;  // opened for reading only
 };
 
 }  // namespace dos

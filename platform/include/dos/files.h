@@ -45,6 +45,9 @@ int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' exists
 int DeleteFile(const std::string& path);
+// Makes a directory's entries (creations, renames, deletions) durable on the
+// host's disk (fsync of the directory). 3 when it is not a directory.
+int SyncDirectory(const std::string& dosDir);
 int GetFileAttr(const std::string& path, uint8_t& attr);
 int SetFileAttr(const std::string& path, uint8_t attr);  // read-only maps to the owner write bit
 int GetFileTime(const std::string& path, uint32_t& packed);

@@ -12,7 +12,8 @@ void AddExitHandler(std::function<void()> handler);
 // Ends the program with the exit code after running the exit handlers.
 [[noreturn]] void Halt(int code);
 
-// "Runtime error N" on standard output, then Halt(N).
+// Runs the exit handlers as Halt does, then writes "Runtime error N" to
+// standard output and ends the program with the exit code N.
 [[noreturn]] void RunError(int code);
 
 // Checks an I/O result the way a program compiled with I/O checking does:

@@ -1,0 +1,502 @@
+// The drive table and the resolution of DOS paths to host paths.
+//
+// Every drive letter of the table stands for a host directory. Each drive has
+// its own current directory, kept as host components below its root; the
+// current drive's current directory is the process's working directory, so
+// that relative host operations and relative DOS paths agree.
+//
+// A DOS name matches a host entry without regard to case. Resolving tries the
+// exact spelling, then lower case, then upper case, each with one stat; only
+// when all three miss is the directory read. A folder of ten thousand
+// lower-case messages therefore costs two stats for an upper-case DOS name.
+#include "dos/drives.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/error.h"
+#include "dos/files.h"
+#include "hostpath.h"
+
+namespace dos {
+namespace {
+
+struct Drive {
+    bool present = false;
+    std::string root;               // host directory, no trailing '/' (except "/")
+    std::vector<std::string> cwd;   // host components below root
+};
+
+struct Table {
+    std::array<Drive, 27> drives;   // index 1..26
+    int current = 3;
+    bool loaded = false;
+};
+
+Table& T() {
+    static Table t;
+    return t;
+}
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& comps, size_t n) {
+    std::string p = root;
+    for (size_t i = 0; i < n; ++i) {
+        if (p.empty() || p.back() != '/') p += '/';
+        p += comps[i];
+    }
+    return p;
+}
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& comps) {
+    return JoinHost(root, comps, comps.size());
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+// Host directory made absolute and canonical where it exists.
+std::string CanonicalRoot(std::string dir) {
+    if (dir.empty()) return "";
+    if (dir[0] != '/') {
+        char buf[PATH_MAX];
+        if (!getcwd(buf, sizeof buf)) return "";
+        dir = std::string(buf) + "/" + dir;
+    }
+    char real[PATH_MAX];
+    if (realpath(dir.c_str(), real)) dir = real;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::vector<std::string> SplitHost(const std::string& rel) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < rel.size()) {
+        size_t j = rel.find('/', i);
+        if (j == std::string::npos) j = rel.size();
+        if (j > i) out.push_back(rel.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+void LoadFrom(const std::string& text) {
+    Table& t = T();
+    for (auto& d : t.drives) d = Drive{};
+    bool any = false;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t j = text.find(';', i);
+        if (j == std::string::npos) j = text.size();
+        std::string entry = Trim(text.substr(i, j - i));
+        i = j + 1;
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        std::string letter = Trim(entry.substr(0, eq));
+        if (letter.size() == 2 && letter[1] == ':') letter.pop_back();
+        if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) continue;
+        std::string root = CanonicalRoot(Trim(entry.substr(eq + 1)));
+        if (root.empty()) continue;
+        int n = std::toupper(static_cast<unsigned char>(letter[0])) - 'A' + 1;
+        t.drives[n].present = true;
+        t.drives[n].root = root;
+        any = true;
+    }
+    if (!any) {
+        t.drives[3].present = true;
+        t.drives[3].root = "/";
+    }
+    t.loaded = true;
+
+    // The current drive is the one whose directory holds the working
+    // directory (the longest root wins).
+    char buf[PATH_MAX];
+    std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+    int best = 0;
+    size_t bestLen = 0;
+    for (int d = 1; d <= 26; ++d) {
+        const Drive& dr = t.drives[d];
+        if (!dr.present) continue;
+        const std::string& r = dr.root;
+        bool inside = r == "/" || cwd == r || (cwd.size() > r.size() && cwd.compare(0, r.size(), r) == 0 &&
+                                                cwd[r.size()] == '/');
+        if (inside && (best == 0 || r.size() > bestLen)) {
+            best = d;
+            bestLen = r.size();
+        }
+    }
+    if (best != 0) {
+        t.current = best;
+        t.drives[best].cwd = SplitHost(t.drives[best].root == "/" ? cwd : cwd.substr(bestLen));
+        return;
+    }
+    // The working directory lies outside every drive: start at the root of
+    // C: (or of the first drive) so that the current drive's directory is
+    // still the working directory.
+    t.current = t.drives[3].present ? 3 : 0;
+    for (int d = 1; d <= 26 && t.current == 0; ++d)
+        if (t.drives[d].present) t.current = d;
+    if (chdir(t.drives[t.current].root.c_str()) != 0) {
+        // Nothing better to do: relative paths will fail as the root does.
+    }
+}
+
+void EnsureLoaded() {
+    if (!T().loaded) {
+        const char* env = std::getenv("ZAV_DRIVES");
+        LoadFrom(env ? env : "");
+    }
+}
+
+// A DOS path split into drive, absolute-or-not and its components.
+struct DosParts {
+    int drive = 0;
+    bool absolute = false;
+    std::vector<std::string> comps;
+};
+
+DosParts Split(const std::string& path) {
+    DosParts p;
+    size_t i = 0;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        p.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+        i = 2;
+    }
+    if (i < path.size() && IsSep(path[i])) p.absolute = true;
+    while (i < path.size()) {
+        while (i < path.size() && IsSep(path[i])) ++i;
+        size_t j = i;
+        while (j < path.size() && !IsSep(path[j])) ++j;
+        if (j > i) p.comps.push_back(path.substr(i, j - i));
+        i = j;
+    }
+    return p;
+}
+
+// A component of a path being resolved: either already a host spelling
+// (from a drive's current directory) or a DOS name still to be matched.
+struct Comp {
+    std::string name;
+    bool host;
+};
+
+// Finds the host entry in 'dir' that the DOS name stands for. Answers the
+// host name, or "" when there is none; 'err' receives a host errno when the
+// directory could not be looked at.
+std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err) {
+    err = 0;
+    std::string base = dir == "/" ? "/" : dir + "/";
+    std::string tries[3] = {name, detail::LowerAscii(name), detail::UpperAscii(name)};
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && (tries[k] == tries[0] || (k == 2 && tries[2] == tries[1]))) continue;
+        if (stat((base + tries[k]).c_str(), &st) == 0) return tries[k];
+        if (errno != ENOENT) {
+            err = errno;
+            return "";
+        }
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        err = errno;
+        return "";
+    }
+    std::string found;
+    std::string want = detail::UpperAscii(name);
+    while (dirent* e = readdir(d)) {
+        if (std::strlen(e->d_name) != want.size()) continue;
+        if (detail::UpperAscii(e->d_name) != want) continue;
+        if (stat((base + e->d_name).c_str(), &st) != 0) continue;
+        found = e->d_name;
+        break;
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+void EnsureInit() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // A write beyond the file-size limit (RLIMIT_FSIZE) would otherwise kill
+    // the process with SIGXFSZ. Ignored, the write fails with EFBIG instead,
+    // and the program sees the DOS write error 101 as it would on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    EnsureLoaded();
+}
+
+int PathDrive(const std::string& dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0])))
+        return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A' + 1;
+    return 0;
+}
+
+HostEntry Resolve(const std::string& dosPath, bool forCreate) {
+    EnsureInit();
+    HostEntry r;
+    Table& t = T();
+    if (dosPath.find('\0') != std::string::npos) {
+        r.error = kPathNotFound;
+        return r;
+    }
+    DosParts parts = Split(dosPath);
+    r.drive = parts.drive ? parts.drive : t.current;
+    if (r.drive < 1 || r.drive > 26 || !t.drives[r.drive].present) {
+        r.error = kInvalidDrive;
+        return r;
+    }
+    const Drive& dr = t.drives[r.drive];
+
+    std::vector<Comp> comps;
+    if (!parts.absolute)
+        for (const auto& c : dr.cwd) comps.push_back({c, true});
+    for (auto& c : parts.comps) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        // DOS ignores dots at the end of a name ("FILE." is FILE).
+        std::string n = c;
+        while (n.size() > 1 && n.back() == '.') n.pop_back();
+        comps.push_back({n, false});
+    }
+
+    std::string cur = dr.root;
+    bool known = false;  // r.st describes 'cur'
+    for (size_t i = 0; i < comps.size(); ++i) {
+        bool last = i + 1 == comps.size();
+        if (comps[i].host) {
+            r.comps.push_back(comps[i].name);
+            cur = JoinHost(cur, {comps[i].name});
+            known = false;
+            continue;
+        }
+        int err = 0;
+        std::string found = FindEntry(cur, comps[i].name, r.st, err);
+        if (found.empty()) {
+            if (!known && i > 0) {
+                // The directory so far came from a current directory that
+                // may have gone since.
+                struct stat ds;
+                if (stat(cur.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+                    r.error = kPathNotFound;
+                    return r;
+                }
+            }
+            if (err == ENOTDIR || err == ENOENT || err == ENAMETOOLONG || err == ELOOP) {
+                r.error = last ? kFileNotFound : kPathNotFound;
+            } else if (err != 0) {
+                r.error = FromErrno(err);
+            } else {
+                r.error = last ? kFileNotFound : kPathNotFound;
+            }
+            if (last && forCreate && r.error == kFileNotFound) {
+                r.error = 0;
+                std::string n = LowerAscii(comps[i].name);
+                r.comps.push_back(n);
+                r.host = JoinHost(cur, {n});
+                r.exists = false;
+            }
+            return r;
+        }
+        r.comps.push_back(found);
+        cur = JoinHost(cur, {found});
+        known = true;
+        if (!last && !S_ISDIR(r.st.st_mode)) {
+            r.error = kPathNotFound;
+            return r;
+        }
+    }
+    if (!known) {
+        if (stat(cur.c_str(), &r.st) != 0) {
+            // Only a current directory that vanished gets here.
+            r.error = kPathNotFound;
+            return r;
+        }
+    }
+    r.host = cur;
+    r.exists = true;
+    return r;
+}
+
+uint8_t AttrOf(const std::string& name, const struct stat& st) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) {
+        a |= kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        a |= kArchive;
+    } else {
+        a |= kSystem;  // devices, pipes, sockets: not ordinary files
+    }
+    if (IsReadOnly(st)) a |= kReadOnly;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kHidden;
+    return a;
+}
+
+std::string DriveCwdHost(int drive) {
+    EnsureInit();
+    Table& t = T();
+    if (drive < 1 || drive > 26 || !t.drives[drive].present) return "";
+    return JoinHost(t.drives[drive].root, t.drives[drive].cwd);
+}
+
+bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps) {
+    Table& t = T();
+    if (drive < 1 || drive > 26 || !t.drives[drive].present) return false;
+    std::string host = JoinHost(t.drives[drive].root, comps);
+    for (int d = 1; d <= 26; ++d) {
+        if (!t.drives[d].present) continue;
+        if (JoinHost(t.drives[d].root, t.drives[d].cwd) == host) return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+void LoadDriveTable() {
+    detail::EnsureInit();
+    const char* env = std::getenv("ZAV_DRIVES");
+    LoadFrom(env ? env : "");
+}
+
+void LoadDriveTable(const std::string& table) {
+    detail::EnsureInit();
+    LoadFrom(table);
+}
+
+bool DriveExists(int drive) {
+    detail::EnsureInit();
+    return drive >= 1 && drive <= 26 && T().drives[drive].present;
+}
+
+std::optional<std::string> DriveRoot(int drive) {
+    if (!DriveExists(drive)) return std::nullopt;
+    return T().drives[drive].root;
+}
+
+int CurrentDrive() {
+    detail::EnsureInit();
+    return T().current;
+}
+
+int SetCurrentDrive(int drive) {
+    if (!DriveExists(drive)) return kInvalidDrive;
+    Table& t = T();
+    Drive& d = t.drives[drive];
+    if (chdir(JoinHost(d.root, d.cwd).c_str()) != 0) {
+        // Its current directory has gone: fall back to the drive's root.
+        if (chdir(d.root.c_str()) != 0) return kInvalidDrive;
+        d.cwd.clear();
+    }
+    t.current = drive;
+    return kOk;
+}
+
+std::optional<std::string> CurrentDirectory(int drive) {
+    detail::EnsureInit();
+    Table& t = T();
+    if (drive == 0) drive = t.current;
+    if (!DriveExists(drive)) return std::nullopt;
+    std::string s(1, static_cast<char>('A' + drive - 1));
+    s += ":\\";
+    const auto& cwd = t.drives[drive].cwd;
+    for (size_t i = 0; i < cwd.size(); ++i) {
+        if (i) s += '\\';
+        s += detail::UpperAscii(cwd[i]);
+    }
+    return s;
+}
+
+int ChangeDirectory(const std::string& dosPath) {
+    if (dosPath.empty()) return kPathNotFound;
+    detail::HostEntry e = detail::Resolve(dosPath, false);
+    if (e.error == kFileNotFound) return kPathNotFound;
+    if (e.error) return e.error;
+    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
+    Table& t = T();
+    if (e.drive == t.current) {
+        if (chdir(e.host.c_str()) != 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+    }
+    t.drives[e.drive].cwd = e.comps;
+    return kOk;
+}
+
+std::optional<std::string> FullDosPath(const std::string& dosPath) {
+    detail::EnsureInit();
+    Table& t = T();
+    DosParts parts = Split(dosPath);
+    int drive = parts.drive ? parts.drive : t.current;
+    if (!DriveExists(drive)) return std::nullopt;
+    std::vector<std::string> comps;
+    if (!parts.absolute) comps = t.drives[drive].cwd;
+    for (auto& c : parts.comps) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        comps.push_back(c);
+    }
+    std::string s(1, static_cast<char>('A' + drive - 1));
+    s += ":\\";
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (i) s += '\\';
+        s += detail::UpperAscii(comps[i]);
+    }
+    return s;
+}
+
+Resolved ResolveExisting(const std::string& dosPath) {
+    detail::HostEntry e = detail::Resolve(dosPath, false);
+    Resolved r;
+    r.error = e.error;
+    if (!e.error) {
+        r.host = e.host;
+        r.exists = true;
+    }
+    return r;
+}
+
+Resolved ResolveForCreate(const std::string& dosPath) {
+    detail::HostEntry e = detail::Resolve(dosPath, true);
+    Resolved r;
+    r.error = e.error;
+    if (!e.error) {
+        r.host = e.host;
+        r.exists = e.exists;
+    }
+    return r;
+}
+
+}  // namespace dos

@@ -1,0 +1,188 @@
+// Untyped and record files: host file descriptors behind DOS answers.
+// Writes go straight to the host (no buffer of our own), so a file's size,
+// date and contents are what other programs see as soon as a call returns.
+#include "dos/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "dos/error.h"
+#include "hostpath.h"
+
+namespace dos {
+
+namespace {
+
+// Opens the host path; answers the descriptor or -1 with a DOS error.
+int OpenHost(const std::string& host, int flags, int& error) {
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        switch (errno) {
+            case EEXIST: error = kFileExists; break;
+            case ENOENT: error = kFileNotFound; break;
+            default: error = FromErrno(errno);
+        }
+    }
+    return fd;
+}
+
+}  // namespace
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), readOnly_(other.readOnly_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        host_ = std::move(other.host_);
+        readOnly_ = other.readOnly_;
+    }
+    return *this;
+}
+
+int File::Open(const std::string& dosPath, bool write) {
+    if (fd_ >= 0) Close();
+    if (dosPath.empty()) return kFileNotFound;
+    detail::HostEntry e = detail::Resolve(dosPath, false);
+    if (e.error) return e.error;
+    if (S_ISDIR(e.st.st_mode)) return kAccessDenied;
+    if (write && detail::IsReadOnly(e.st)) return kAccessDenied;
+    int err = 0;
+    int fd = OpenHost(e.host, write ? O_RDWR : O_RDONLY, err);
+    if (fd < 0) return err;
+    fd_ = fd;
+    host_ = e.host;
+    readOnly_ = !write;
+    return kOk;
+}
+
+int File::Create(const std::string& dosPath) {
+    if (fd_ >= 0) Close();
+    if (dosPath.empty()) return kFileNotFound;
+    detail::HostEntry e = detail::Resolve(dosPath, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.exists && (S_ISDIR(e.st.st_mode) || detail::IsReadOnly(e.st))) return kAccessDenied;
+    int err = 0;
+    int fd = OpenHost(e.host, O_RDWR | O_CREAT | O_TRUNC, err);
+    if (fd < 0) return err == kFileNotFound ? kPathNotFound : err;
+    fd_ = fd;
+    host_ = e.host;
+    readOnly_ = false;
+    return kOk;
+}
+
+int File::CreateNew(const std::string& dosPath) {
+    if (fd_ >= 0) Close();
+    if (dosPath.empty()) return kFileNotFound;
+    detail::HostEntry e = detail::Resolve(dosPath, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.exists) return kFileExists;
+    int err = 0;
+    int fd = OpenHost(e.host, O_RDWR | O_CREAT | O_EXCL, err);
+    if (fd < 0) return err == kFileNotFound ? kPathNotFound : err;
+    fd_ = fd;
+    host_ = e.host;
+    readOnly_ = false;
+    return kOk;
+}
+
+int File::Close() {
+    if (fd_ < 0) return kFileNotOpen;
+    int r = ::close(fd_);
+    fd_ = -1;
+    // A failed close of a written file means lost data (NFS, quotas).
+    if (r != 0 && errno != EINTR) return readOnly_ ? kDiskReadError : kDiskWriteError;
+    return kOk;
+}
+
+int File::Read(void* buf, size_t n, size_t& got) {
+    got = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    char* p = static_cast<char*>(buf);
+    while (got < n) {
+        ssize_t r = ::read(fd_, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return kDiskReadError;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return kOk;
+}
+
+int File::ReadExact(void* buf, size_t n) {
+    size_t got = 0;
+    int r = Read(buf, n, got);
+    if (r) return r;
+    return got == n ? kOk : kDiskReadError;
+}
+
+int File::Write(const void* buf, size_t n) {
+    if (fd_ < 0) return kFileNotOpen;
+    if (readOnly_) return kAccessDenied;
+    const char* p = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd_, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return kDiskWriteError;  // disk full, file-size limit, I/O error
+        }
+        if (r == 0) return kDiskWriteError;
+        done += static_cast<size_t>(r);
+    }
+    return kOk;
+}
+
+int File::Seek(uint32_t pos) {
+    if (fd_ < 0) return kFileNotOpen;
+    if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return kDiskReadError;
+    return kOk;
+}
+
+int File::Position(uint32_t& pos) const {
+    pos = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    off_t p = ::lseek(fd_, 0, SEEK_CUR);
+    if (p < 0) return kDiskReadError;
+    pos = p > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
+    return kOk;
+}
+
+int File::Size(uint32_t& size) const {
+    size = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return kDiskReadError;
+    size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return kOk;
+}
+
+int File::Truncate() {
+    if (fd_ < 0) return kFileNotOpen;
+    if (readOnly_) return kAccessDenied;
+    off_t p = ::lseek(fd_, 0, SEEK_CUR);
+    if (p < 0 || ::ftruncate(fd_, p) != 0) return kDiskWriteError;
+    return kOk;
+}
+
+int File::Flush() {
+    if (fd_ < 0) return kFileNotOpen;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return kDiskWriteError;
+    return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,298 @@
+// DOS file and directory services on the host: directory searches with DOS
+// wildcards and attribute masks, make/remove directory, rename, delete,
+// attributes and file times.
+#include "dos/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "dos/error.h"
+#include "hostpath.h"
+
+namespace dos {
+
+using detail::HostEntry;
+using detail::Resolve;
+using detail::UpperAscii;
+
+namespace {
+
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+// An entry passes the attribute mask when every one of its hidden, system
+// and directory bits is asked for; read-only and archive never exclude.
+bool AttrAccepted(uint8_t attr, uint8_t mask) {
+    if (mask == kVolumeId) return false;  // a label-only search: there are none
+    uint8_t special = attr & (kHidden | kSystem | kDirectory);
+    return (special & ~mask) == 0;
+}
+
+// One part (name or extension) of an 8.3 match: '?' stands for any character
+// or for the end of the part, '*' for the rest of the part.
+bool PartMatch(const std::string& pat, const std::string& name) {
+    size_t i = 0;
+    for (; i < pat.size(); ++i) {
+        char p = pat[i];
+        if (p == '*') return true;
+        if (i >= name.size()) {
+            if (p != '?') return false;
+            continue;
+        }
+        if (p != '?' && p != name[i]) return false;
+    }
+    return i >= name.size();
+}
+
+void SplitName(const std::string& s, std::string& name, std::string& ext) {
+    if (s == "." || s == "..") {
+        name = s;
+        ext.clear();
+        return;
+    }
+    size_t dot = s.rfind('.');
+    if (dot == std::string::npos) {
+        name = s;
+        ext.clear();
+    } else {
+        name = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+uint32_t Clamp32(off_t v) { return v < 0 ? 0 : v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+void Fill(SearchRec& rec, const std::string& hostName, const struct stat& st, uint8_t attr) {
+    rec.Name = UpperAscii(hostName);
+    rec.Attr = attr;
+    rec.Time = PackHostTime(st.st_mtime);
+    rec.Size = S_ISDIR(st.st_mode) ? 0 : Clamp32(st.st_size);
+}
+
+}  // namespace
+
+struct SearchRec::State {
+    std::string dir;                 // host directory searched
+    std::vector<std::string> names;  // candidate host names, in report order
+    size_t next = 0;
+    uint8_t mask = 0;
+};
+
+bool WildcardMatch(const std::string& pattern, const std::string& name) {
+    std::string pn, pe, nn, ne;
+    SplitName(UpperAscii(pattern), pn, pe);
+    SplitName(UpperAscii(name), nn, ne);
+    return PartMatch(pn, nn) && PartMatch(pe, ne);
+}
+
+int FindNext(SearchRec& rec) {
+    if (!rec.state) return kNoMoreFiles;
+    SearchRec::State& s = *rec.state;
+    while (s.next < s.names.size()) {
+        const std::string& n = s.names[s.next++];
+        std::string path = n == "." ? s.dir : s.dir + (s.dir == "/" ? "" : "/") + n;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;  // gone since, or a dangling link
+        uint8_t attr = detail::AttrOf(n, st);
+        if (!AttrAccepted(attr, s.mask)) continue;
+        Fill(rec, n, st, attr);
+        return kOk;
+    }
+    rec.state.reset();
+    return kNoMoreFiles;
+}
+
+int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec) {
+    rec.state.reset();
+    size_t cut = mask.find_last_of("\\/:");
+    std::string dirPart = cut == std::string::npos ? "" : mask.substr(0, cut + 1);
+    std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+    if (pattern.empty()) return kFileNotFound;
+    if (attrMask == kVolumeId) return kFileNotFound;
+
+    if (!HasWildcard(pattern) && pattern != "." && pattern != "..") {
+        // A plain name: no need to read the directory.
+        HostEntry e = Resolve(mask, false);
+        if (e.error) return e.error;
+        std::string hostName = e.comps.empty() ? "" : e.comps.back();
+        uint8_t attr = detail::AttrOf(hostName, e.st);
+        if (e.comps.empty() || !AttrAccepted(attr, attrMask)) return kFileNotFound;
+        Fill(rec, hostName, e.st, attr);
+        return kOk;
+    }
+
+    HostEntry d = Resolve(dirPart, false);
+    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
+    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
+
+    auto state = std::make_shared<SearchRec::State>();
+    state->dir = d.host;
+    state->mask = attrMask;
+    DIR* dir = opendir(d.host.c_str());
+    if (!dir) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
+    std::vector<std::pair<std::string, std::string>> found;  // (upper name, host name)
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (n[0] == '.' && !(attrMask & kHidden)) continue;
+        if (e->d_type == DT_DIR && !(attrMask & kDirectory)) continue;
+        std::string up = UpperAscii(n);
+        if (!WildcardMatch(pattern, up)) continue;
+        found.emplace_back(std::move(up), std::move(n));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    // A subdirectory lists "." and ".." first, as DOS does.
+    if (!d.comps.empty() && (attrMask & kDirectory)) {
+        if (WildcardMatch(pattern, ".")) state->names.push_back(".");
+        if (WildcardMatch(pattern, "..")) state->names.push_back("..");
+    }
+    for (auto& f : found) state->names.push_back(std::move(f.second));
+    rec.state = state;
+    int r = FindNext(rec);
+    return r == kNoMoreFiles ? kFileNotFound : r;
+}
+
+int MakeDirectory(const std::string& path) {
+    HostEntry e = Resolve(path, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.exists) return kAccessDenied;
+    if (mkdir(e.host.c_str(), 0777) != 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+    return kOk;
+}
+
+int RemoveDirectory(const std::string& path) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
+    if (e.comps.empty()) return kAccessDenied;  // a drive's root
+    if (detail::IsSomeDriveCwd(e.drive, e.comps)) return kCannotRemoveCurrentDir;
+    if (rmdir(e.host.c_str()) != 0) return FromErrno(errno);
+    return kOk;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+    HostEntry src = Resolve(from, false);
+    if (src.error) return src.error;
+    HostEntry dst = Resolve(to, true);
+    if (dst.error) return dst.error == kFileNotFound ? kPathNotFound : dst.error;
+    if (dst.drive != src.drive) return kNotSameDevice;
+    if (dst.exists) {
+        // The same entry under another spelling: nothing to do.
+        if (dst.st.st_dev == src.st.st_dev && dst.st.st_ino == src.st.st_ino) return kOk;
+        return kAccessDenied;
+    }
+    // Never replaces an entry that appeared meanwhile, as DOS never does.
+    if (renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace flag.
+        struct stat st;
+        if (lstat(dst.host.c_str(), &st) == 0) return kAccessDenied;
+        if (rename(src.host.c_str(), dst.host.c_str()) == 0) return kOk;
+    }
+    return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+}
+
+int DeleteFile(const std::string& path) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error;
+    if (S_ISDIR(e.st.st_mode)) return kAccessDenied;
+    if (detail::IsReadOnly(e.st)) return kAccessDenied;  // DOS refuses to delete read-only files
+    if (unlink(e.host.c_str()) != 0) return FromErrno(errno);
+    return kOk;
+}
+
+int GetFileAttr(const std::string& path, uint8_t& attr) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error;
+    attr = detail::AttrOf(e.comps.empty() ? "" : e.comps.back(), e.st);
+    return kOk;
+}
+
+int SetFileAttr(const std::string& path, uint8_t attr) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error;
+    // Only read-only has a host counterpart (the owner's write bit); hidden
+    // would need a rename and system and archive have none.
+    mode_t mode = e.st.st_mode & 07777;
+    mode_t want = (attr & kReadOnly) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    if (want != mode && chmod(e.host.c_str(), want) != 0) return FromErrno(errno);
+    return kOk;
+}
+
+int GetFileTime(const std::string& path, uint32_t& packed) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error;
+    packed = PackHostTime(e.st.st_mtime);
+    return kOk;
+}
+
+int SetFileTime(const std::string& path, uint32_t packed) {
+    HostEntry e = Resolve(path, false);
+    if (e.error) return e.error;
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = static_cast<time_t>(UnpackDosTime(packed));
+    ts[1].tv_nsec = 0;
+    if (utimensat(AT_FDCWD, e.host.c_str(), ts, 0) != 0) return FromErrno(errno);
+    return kOk;
+}
+
+int SyncDirectory(const std::string& dosDir) {
+    HostEntry e = Resolve(dosDir, false);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
+    int fd = open(e.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    int r = kOk;
+    if (fsync(fd) != 0 && errno != EINVAL) r = kDiskWriteError;
+    close(fd);
+    return r;
+}
+
+uint32_t PackDosTime(int year, int month, int day, int hour, int min, int sec) {
+    if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+    if (year > 2107) year = 2107;
+    return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month & 15) << 21) |
+           (static_cast<uint32_t>(day & 31) << 16) | (static_cast<uint32_t>(hour & 31) << 11) |
+           (static_cast<uint32_t>(min & 63) << 5) | static_cast<uint32_t>((sec / 2) & 31);
+}
+
+uint32_t PackHostTime(long long unixSeconds) {
+    time_t t = static_cast<time_t>(unixSeconds);
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return PackDosTime(1980, 1, 1, 0, 0, 0);
+    if (tm.tm_year + 1900 > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
+    return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+long long UnpackDosTime(uint32_t packed) {
+    struct tm tm {};
+    tm.tm_year = static_cast<int>((packed >> 25) & 127) + 80;
+    tm.tm_mon = static_cast<int>((packed >> 21) & 15) - 1;
+    tm.tm_mday = static_cast<int>((packed >> 16) & 31);
+    tm.tm_hour = static_cast<int>((packed >> 11) & 31);
+    tm.tm_min = static_cast<int>((packed >> 5) & 63);
+    tm.tm_sec = static_cast<int>(packed & 31) * 2;
+    tm.tm_isdst = -1;
+    return static_cast<long long>(mktime(&tm));
+}
+
+bool ShareResident() { return true; }
+
+namespace {
+uint8_t g_fileMode = 2;
+}
+
+void SetFileMode(uint8_t mode) { g_fileMode = mode; }
+uint8_t FileMode() { return g_fileMode; }
+
+}  // namespace dos
