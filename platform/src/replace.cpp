@@ -1,6 +1,7 @@
 #include "dos/replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,7 @@ namespace dos {
 
 namespace {
 
-void SyncDirectory(const std::string& hostDir) {
+void SyncHostDirectory(const std::string& hostDir) {
     int fd = ::open(hostDir.empty() ? "." : hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -28,8 +29,13 @@ int ReplaceFile(const std::string& from, const std::string& to) {
     if (src.error != 0) return src.error;
     Resolved dst = ResolveForCreate(to);
     if (dst.error != 0) return dst.error;
+    // The new file takes over the old one's permissions, as rewriting the
+    // old file in place would have kept them.
+    struct stat old;
+    if (dst.exists && ::stat(dst.host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(src.host.c_str(), old.st_mode & 07777);
     if (::rename(src.host.c_str(), dst.host.c_str()) != 0) return FromErrno(errno);
-    SyncDirectory(std::filesystem::path(dst.host).parent_path().string());
+    SyncHostDirectory(std::filesystem::path(dst.host).parent_path().string());
     return kOk;
 }
 

@@ -8,10 +8,10 @@
 namespace dos {
 
 // Renames 'from' to 'to', replacing 'to' when it exists. The result keeps
-// the existing target entry's name (whatever its case); a new target is
-// named in lower case as every new entry is. The directory is synced to
-// disk afterwards. Answers a DOS error number (0 = success; 5 when 'to' is
-// a directory).
+// the existing target entry's name (whatever its case) and its permission
+// bits; a new target is named in lower case as every new entry is. The
+// directory is synced to disk afterwards. Answers a DOS error number
+// (0 = success; 5 when 'to' is a directory).
 int ReplaceFile(const std::string& from, const std::string& to);
 
 }  // namespace dos
