@@ -255,6 +255,20 @@ TEST(Zavclean, AnEmptyNodeListCleansOnlyTheRoutedFiles) {
     EXPECT_EQ(g.List("route"), Names({"KEEP.RET"}));
 }
 
+// Line 6 counts with its first three characters, in either case.
+TEST(Zavclean, TheOwnCodeIsTheFirstThreeCharactersOfLineSix) {
+    Game g;
+    g.Config(g.Dos("net"), "xyzw", g.Dos("route"));
+    g.Dir("net");
+    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+    for (auto n : {"XYZA.REP", "XYWZ.REP", "ABC.REP"}) g.File(std::string("node1/") + n);
+    for (auto n : {"XYZ.REP", "XYZW.REP"}) g.File(std::string("route/") + n);
+    RunResult r = g.Clean();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(g.List("node1"), Names({"XYWZ.REP", "ABC.REP"}));
+    EXPECT_EQ(g.List("route"), Names({"XYZ.REP"}));
+}
+
 // Blank lines after the last entry of a hand-edited list are no BBS: they
 // do not make the game directory a node directory.
 TEST(Zavclean, BlankLinesAtTheEndOfTheNodeListAreNoEntry) {
@@ -351,6 +365,13 @@ TEST(Zavclean, ErrorsEndTheRun) {
              g.Nodes({});
          },
          [](const Game&) { return kBanner + "\xFE ERROR: Could not open ZAV.CFG.\n"; }, 1},
+        {"node list cannot be opened",
+         [](Game& g) {
+             g.Config(g.Dos("net"), "XYZ", "");
+             g.Dir("net");
+             g.Dir("game/NODES.CTL");
+         },
+         [](const Game&) { return kBanner + kScanning + "Runtime error 5\n"; }, 5},
         {"missing netmail folder",
          [](Game& g) {
              g.Config(g.Dos("nowhere"), "XYZ", "");
