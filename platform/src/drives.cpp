@@ -244,21 +244,19 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
+// A write beyond the file-size limit (RLIMIT_FSIZE) would otherwise kill the
+// process with SIGXFSZ. Ignored, the write fails with EFBIG instead, and the
+// program sees the DOS write error 101 as it would on a full disk. Set at
+// start-up (so that redirected standard output is covered too) and again at
+// the first path resolution.
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void EnsureInit() {
     static bool done = false;
     if (done) return;
     done = true;
-    // A write beyond the file-size limit (RLIMIT_FSIZE) would otherwise kill
-    // the process with SIGXFSZ. Ignored, the write fails with EFBIG instead,
-    // and the program sees the DOS write error 101 as it would on a full disk.
-    signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     EnsureLoaded();
-}
-
-int PathDrive(const std::string& dosPath) {
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0])))
-        return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A' + 1;
-    return 0;
 }
 
 HostEntry Resolve(const std::string& dosPath, bool forCreate) {
@@ -364,13 +362,6 @@ uint8_t AttrOf(const std::string& name, const struct stat& st) {
     return a;
 }
 
-std::string DriveCwdHost(int drive) {
-    EnsureInit();
-    Table& t = T();
-    if (drive < 1 || drive > 26 || !t.drives[drive].present) return "";
-    return JoinHost(t.drives[drive].root, t.drives[drive].cwd);
-}
-
 bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps) {
     Table& t = T();
     if (drive < 1 || drive > 26 || !t.drives[drive].present) return false;
@@ -380,6 +371,10 @@ bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps) {
         if (JoinHost(t.drives[d].root, t.drives[d].cwd) == host) return true;
     }
     return false;
+}
+
+namespace {
+const bool g_fileSizeSignalIgnored = (IgnoreFileSizeSignal(), true);
 }
 
 }  // namespace detail

@@ -33,15 +33,11 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate);
 // DOS attribute byte of a host entry called 'name' with the status 'st'.
 uint8_t AttrOf(const std::string& name, const struct stat& st);
 
-// True when a host entry with this name and status is read-only for DOS.
+// True when a host entry with this status is read-only for DOS.
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-// Host path of a drive's current directory, and whether a host directory is
-// the current directory of some drive.
-std::string DriveCwdHost(int drive);
+// Whether the directory (host components below the drive's root) is the
+// current directory of some drive.
 bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps);
-
-// The drive letter's number in a DOS path ("D:..." -> 4), or 0 when it has none.
-int PathDrive(const std::string& dosPath);
 
 }  // namespace dos::detail

@@ -32,15 +32,16 @@ void RunHandlers() {
     }
 }
 
-extern "C" void AtExitHook() {
-    g_exiting = true;
-    RunHandlers();
-}
-
 void FlushAll() {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+}
+
+extern "C" void AtExitHook() {
+    g_exiting = true;
+    FlushAll();
+    RunHandlers();
 }
 
 void WriteAll(int fd, const std::string& s) {
@@ -53,6 +54,7 @@ void WriteAll(int fd, const std::string& s) {
 }
 
 [[noreturn]] void Finish(int code, const std::string& message) {
+    FlushAll();  // what was written before comes before what the handlers write
     RunHandlers();
     FlushAll();
     if (!message.empty()) WriteAll(1, message);

@@ -1,0 +1,147 @@
+#include "dos/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "dos/error.h"
+#include "dos/files.h"
+#include "dostree.h"
+
+namespace {
+
+using testsupport::ListDir;
+using testsupport::ReadFile;
+using V = std::vector<std::string>;
+
+using Files = DosTree;
+
+// Runs 'body' in a child process and answers its exit code (128 + signal
+// when a signal ended it).
+int InChild(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Files, CreateReusesTheExistingEntryWhateverItsCase) {
+    dos::File f;
+    ASSERT_EQ(f.Create("CONFIG.ZAV"), 0);
+    ASSERT_EQ(f.Write("new", 3), 0);
+    EXPECT_EQ(f.HostPath(), (root / "Game/Config.zav").string());
+    ASSERT_EQ(f.Close(), 0);
+    EXPECT_EQ(ListDir(root / "Game"), (V{".hidden", "Config.zav", "Sub", "zav.dat"}));
+    EXPECT_EQ(ReadFile(root / "Game/Config.zav"), "new");
+
+    ASSERT_EQ(f.Create("SUB\\NEWFILE.DAT"), 0);
+    f.Close();
+    EXPECT_TRUE(fs::exists(root / "Game/Sub/newfile.dat"));
+
+    EXPECT_EQ(f.CreateNew("config.ZAV"), dos::kFileExists);
+    EXPECT_EQ(ReadFile(root / "Game/Config.zav"), "new");
+    ASSERT_EQ(f.CreateNew("Fresh.Tmp"), 0);
+    f.Close();
+    EXPECT_TRUE(fs::exists(root / "Game/fresh.tmp"));
+}
+
+TEST_F(Files, OpenFailuresGiveDosErrors) {
+    struct Case {
+        std::string path;
+        int open, create;
+    } cases[] = {
+        {"NOPE.DAT", dos::kFileNotFound, 0},
+        {"NOPE\\X.DAT", dos::kPathNotFound, dos::kPathNotFound},
+        {"ZAV.DAT\\X.DAT", dos::kPathNotFound, dos::kPathNotFound},
+        {"Q:\\X.DAT", dos::kInvalidDrive, dos::kInvalidDrive},
+        {"SUB", dos::kAccessDenied, dos::kAccessDenied},
+        {"", dos::kFileNotFound, dos::kFileNotFound},
+    };
+    for (const auto& c : cases) {
+        dos::File f;
+        EXPECT_EQ(f.Open(c.path), c.open) << c.path;
+        EXPECT_EQ(f.OpenRead(c.path), c.open) << c.path;
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(f.Create(c.path), c.create) << c.path;
+        f.Close();
+        fs::remove(root / "Game/nope.dat");
+    }
+    // Read-only: may be read, not written, replaced or deleted.
+    ASSERT_EQ(dos::SetFileAttr("ZAV.DAT", dos::kReadOnly), 0);
+    dos::File f;
+    EXPECT_EQ(f.Open("ZAV.DAT"), dos::kAccessDenied);
+    EXPECT_EQ(f.Create("ZAV.DAT"), dos::kAccessDenied);
+    ASSERT_EQ(f.OpenRead("ZAV.DAT"), 0);
+    EXPECT_EQ(f.Write("x", 1), dos::kAccessDenied);
+    EXPECT_EQ(ReadFile(root / "Game/zav.dat"), "data");
+}
+
+TEST_F(Files, ReadSeekSizeTruncate) {
+    dos::File f;
+    ASSERT_EQ(f.Open("config.zav"), 0);  // "config"
+    char buf[16] = {};
+    uint32_t n = 0;
+    ASSERT_EQ(f.Size(n), 0);
+    EXPECT_EQ(n, 6u);
+    ASSERT_EQ(f.ReadExact(buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "conf");
+    EXPECT_EQ(f.ReadExact(buf, 4), dos::kDiskReadError);  // past the end
+    size_t got = 99;
+    EXPECT_EQ(f.Read(buf, 4, got), 0);  // at the end: nothing, no error
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(f.Seek(2), 0);
+    ASSERT_EQ(f.Read(buf, 10, got), 0);
+    EXPECT_EQ(std::string(buf, got), "nfig");
+    ASSERT_EQ(f.Position(n), 0);
+    EXPECT_EQ(n, 6u);
+    ASSERT_EQ(f.Seek(10), 0);  // beyond the end; a write there fills the gap
+    ASSERT_EQ(f.Write("!", 1), 0);
+    ASSERT_EQ(f.Size(n), 0);
+    EXPECT_EQ(n, 11u);
+    ASSERT_EQ(f.Seek(3), 0);
+    ASSERT_EQ(f.Truncate(), 0);
+    ASSERT_EQ(f.Flush(), 0);
+    ASSERT_EQ(f.Size(n), 0);
+    EXPECT_EQ(n, 3u);
+
+    dos::File moved(std::move(f));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    ASSERT_EQ(moved.Close(), 0);
+    EXPECT_EQ(ReadFile(root / "Game/Config.zav"), "con");
+
+    // A closed file answers 103.
+    EXPECT_EQ(moved.Close(), dos::kFileNotOpen);
+    EXPECT_EQ(moved.Read(buf, 1, got), dos::kFileNotOpen);
+    EXPECT_EQ(moved.Write(buf, 1), dos::kFileNotOpen);
+    EXPECT_EQ(moved.Seek(0), dos::kFileNotOpen);
+    EXPECT_EQ(moved.Size(n), dos::kFileNotOpen);
+}
+
+TEST_F(Files, ShortWritesAreWriteErrors) {
+    // Over the file-size limit: the write fails with 101 and the process
+    // lives on (SIGXFSZ would otherwise end it).
+    int code = InChild([] {
+        rlimit lim{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        dos::File f;
+        if (f.Create("BIG.DAT")) return 1;
+        std::string block(600, 'x');
+        if (f.Write(block.data(), block.size())) return 2;
+        return f.Write(block.data(), block.size());
+    });
+    EXPECT_EQ(code, dos::kDiskWriteError);
+    EXPECT_EQ(fs::file_size(root / "Game/big.dat"), 1000u);
+
+    // A full disk.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    dos::File full;
+    ASSERT_EQ(full.Open("C:\\DEV\\FULL"), 0);
+    EXPECT_EQ(full.Write("x", 1), dos::kDiskWriteError);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "dos/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dos/error.h"
+#include "dostree.h"
+
+namespace {
+
+using testsupport::ListDir;
+using testsupport::WriteFile;
+
+class Files : public DosTree {
+protected:
+    void SetUp() override {
+        DosTree::SetUp();
+        for (const char* n : {"00001.MSG", "00002.msg", "readme", "PKT.ZAV", "pkt0001.zav", "xpkt.zav",
+                              "Pkt0001.zax", "long-file-name.tar.gz", ".hiddenfile"})
+            WriteFile(root / "Game/Search" / n, n);
+        fs::create_directories(root / "Game/Search/Nodes");
+        fs::create_directories(root / "Game/Search/.cache");
+    }
+
+    struct Found {
+        int error = 0;
+        std::vector<std::string> names;
+    };
+    static Found Search(const std::string& mask, uint8_t attr) {
+        Found f;
+        dos::SearchRec rec;
+        f.error = dos::FindFirst(mask, attr, rec);
+        if (f.error) return f;
+        do f.names.push_back(rec.Name);
+        while (dos::FindNext(rec) == 0);
+        EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
+        return f;
+    }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(Files, SearchesHonourWildcardsAndAttributeMasks) {
+    const V files = {"00001.MSG", "00002.MSG", "LONG-FILE-NAME.TAR.GZ", "PKT.ZAV", "PKT0001.ZAV",
+                     "PKT0001.ZAX", "README", "XPKT.ZAV"};
+    auto with = [](V front, const V& v) {
+        front.insert(front.end(), v.begin(), v.end());
+        std::sort(front.begin() + (front.size() > 1 && front[0] == "." ? 2 : 0), front.end());
+        return front;
+    };
+    struct Case {
+        std::string mask;
+        uint8_t attr;
+        int error;
+        V names;
+    } cases[] = {
+        {"SEARCH\\*.*", 0, 0, files},
+        {"search/*.*", dos::kReadOnly | dos::kArchive, 0, files},  // these bits never exclude
+        {"SEARCH\\*.*", dos::kDirectory, 0, with({".", "..", "NODES"}, files)},
+        {"SEARCH\\*.*", dos::kHidden, 0, with({".HIDDENFILE"}, files)},
+        {"SEARCH\\*.*", dos::kAnyFile, 0, with({".", "..", ".CACHE", ".HIDDENFILE", "NODES"}, files)},
+        {"SEARCH\\*.MSG", 0, 0, {"00001.MSG", "00002.MSG"}},
+        {"SEARCH\\?????.MSG", 0, 0, {"00001.MSG", "00002.MSG"}},
+        {"SEARCH\\0000?.M*", 0, 0, {"00001.MSG", "00002.MSG"}},
+        {"SEARCH\\????.MSG", 0, dos::kFileNotFound, {}},
+        {"SEARCH\\PKT*.ZAV", 0, 0, {"PKT.ZAV", "PKT0001.ZAV"}},
+        {"SEARCH\\PKT*XYZ.ZAV", 0, 0, {"PKT.ZAV", "PKT0001.ZAV"}},  // '*' ends its part
+        {"SEARCH\\pkt?????.zav", 0, 0, {"PKT.ZAV", "PKT0001.ZAV"}},
+        {"SEARCH\\PKT???.ZAV", 0, 0, {"PKT.ZAV"}},
+        {"SEARCH\\*.Z?V", 0, 0, {"PKT.ZAV", "PKT0001.ZAV", "XPKT.ZAV"}},
+        {"SEARCH\\*.ZA?", 0, 0, {"PKT.ZAV", "PKT0001.ZAV", "PKT0001.ZAX", "XPKT.ZAV"}},
+        {"SEARCH\\*", 0, 0, {"README"}},  // no extension given: only names without one
+        {"SEARCH\\*.", dos::kDirectory, 0, {".", "..", "NODES", "README"}},
+        {"SEARCH\\README", 0, 0, {"README"}},
+        {"SEARCH\\readme.", 0, 0, {"README"}},
+        {"SEARCH\\NODES", 0, dos::kFileNotFound, {}},
+        {"SEARCH\\NODES", dos::kDirectory, 0, {"NODES"}},
+        {"SEARCH\\.HIDDENFILE", 0, dos::kFileNotFound, {}},
+        {"SEARCH\\.HIDDENFILE", dos::kHidden, 0, {".HIDDENFILE"}},
+        {"SEARCH\\*.*", dos::kVolumeId, dos::kFileNotFound, {}},
+        {"SEARCH\\*.NONE", dos::kAnyFile, dos::kFileNotFound, {}},
+        {"SEARCH\\NOPE.TXT", dos::kAnyFile, dos::kFileNotFound, {}},
+        {"SEARCH\\", dos::kAnyFile, dos::kFileNotFound, {}},
+        {"NOPE\\*.*", dos::kAnyFile, dos::kPathNotFound, {}},
+        {"NOPE\\X.TXT", dos::kAnyFile, dos::kPathNotFound, {}},
+        {"CONFIG.ZAV\\*.*", dos::kAnyFile, dos::kPathNotFound, {}},
+        {"Q:\\*.*", dos::kAnyFile, dos::kInvalidDrive, {}},
+        {"Q:X.TXT", dos::kAnyFile, dos::kInvalidDrive, {}},
+        {"*.*", 0, 0, {"CONFIG.ZAV", "ZAV.DAT"}},
+        {"D:*.*", dos::kDirectory, 0, {"INBOUND"}},  // a root has no "." and ".."
+        {"D:\\INBOUND\\*.ZAV", 0, 0, {"PKT00001.ZAV"}},
+        {"d:/inbound/pkt00001.zav", 0, 0, {"PKT00001.ZAV"}},
+    };
+    for (const auto& c : cases) {
+        Found f = Search(c.mask, c.attr);
+        EXPECT_EQ(f.error, c.error) << c.mask << " attr " << int(c.attr);
+        EXPECT_EQ(f.names, c.names) << c.mask << " attr " << int(c.attr);
+    }
+}
+
+TEST_F(Files, WildcardMatchIsEightThreeMatching) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "README", true},          {"*.*", "A.B", true},
+        {"*", "A.B", false},              {"*", "README", true},
+        {"AB?", "AB", true},              {"AB?", "ABC", true},
+        {"A?C", "AB", false},             {"A?C", "ABC", true},
+        {"????????.???", "ABCDEFGH.IJK", true}, {"????????.???", "ABCDEFGHI.IJK", false},
+        {"*.MSG", "00001.msg", true},     {"*.MSG", "00001.MSGX", false},
+        {"PKT*.ZAV", "XPKT.ZAV", false},  {"PKT*.ZAV", "PKT0001.ZAX", false},
+        {"FILE.", "FILE", true},          {"FILE", "FILE.TXT", false},
+        {"*.*", ".", true},               {"*.*", "..", true},
+        {"?", "..", false},               {"*.*", "LONG-FILE-NAME.TAR.GZ", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(Files, SearchRecordCarriesAttributesSizeAndTime) {
+    uint32_t when = dos::PackDosTime(1993, 1, 3, 9, 5, 6);
+    ASSERT_EQ(dos::SetFileTime("search\\readme", when), 0);
+    ASSERT_EQ(dos::SetFileAttr("SEARCH\\README", dos::kReadOnly), 0);
+    dos::SearchRec rec;
+    ASSERT_EQ(dos::FindFirst("SEARCH\\READ*.*", dos::kAnyFile, rec), 0);
+    EXPECT_EQ(rec.Name, "README");
+    EXPECT_EQ(rec.Attr, dos::kReadOnly | dos::kArchive);
+    EXPECT_EQ(rec.Size, 6u);
+    EXPECT_EQ(rec.Time, when);
+
+    ASSERT_EQ(dos::FindFirst("SEARCH\\NOD*", dos::kDirectory, rec), 0);
+    EXPECT_EQ(rec.Attr, dos::kDirectory);
+    EXPECT_EQ(rec.Size, 0u);
+
+    dos::SearchRec fresh;
+    EXPECT_EQ(dos::FindNext(fresh), dos::kNoMoreFiles);
+}
+
+TEST_F(Files, AttributesAndTheOwnerWriteBit) {
+    uint8_t a = 0xFF;
+    ASSERT_EQ(dos::GetFileAttr("config.zav", a), 0);
+    EXPECT_EQ(a, dos::kArchive);
+    ASSERT_EQ(dos::GetFileAttr("SUB", a), 0);
+    EXPECT_EQ(a, dos::kDirectory);
+    ASSERT_EQ(dos::GetFileAttr(".HIDDEN", a), 0);
+    EXPECT_EQ(a, dos::kHidden | dos::kArchive);
+    EXPECT_EQ(dos::GetFileAttr("NOPE", a), dos::kFileNotFound);
+
+    ASSERT_EQ(dos::SetFileAttr("CONFIG.ZAV", dos::kReadOnly | dos::kArchive), 0);
+    EXPECT_EQ(fs::status(root / "Game/Config.zav").permissions() & fs::perms::owner_write, fs::perms::none);
+    ASSERT_EQ(dos::GetFileAttr("CONFIG.ZAV", a), 0);
+    EXPECT_EQ(a, dos::kReadOnly | dos::kArchive);
+    EXPECT_EQ(dos::DeleteFile("CONFIG.ZAV"), dos::kAccessDenied);  // DOS keeps read-only files
+    ASSERT_EQ(dos::SetFileAttr("CONFIG.ZAV", 0), 0);
+    EXPECT_NE(fs::status(root / "Game/Config.zav").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(dos::DeleteFile("CONFIG.ZAV"), 0);
+    EXPECT_EQ(dos::SetFileAttr("CONFIG.ZAV", 0), dos::kFileNotFound);
+}
+
+TEST_F(Files, FileTimeRoundTrip) {
+    uint32_t packed = dos::PackDosTime(2023, 7, 14, 23, 59, 58);
+    EXPECT_EQ(packed >> 25, 43u);
+    EXPECT_EQ((packed >> 21) & 15, 7u);
+    EXPECT_EQ((packed >> 16) & 31, 14u);
+    EXPECT_EQ((packed >> 11) & 31, 23u);
+    EXPECT_EQ((packed >> 5) & 63, 59u);
+    EXPECT_EQ(packed & 31, 29u);
+    ASSERT_EQ(dos::SetFileTime("ZAV.DAT", packed), 0);
+    uint32_t back = 0;
+    ASSERT_EQ(dos::GetFileTime("zav.dat", back), 0);
+    EXPECT_EQ(back, packed);
+    struct stat st;
+    ASSERT_EQ(stat((root / "Game/zav.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, dos::UnpackDosTime(packed));
+    EXPECT_EQ(dos::PackHostTime(dos::UnpackDosTime(packed)), packed);
+    // Odd seconds fall to the two-second step; times before 1980 become 1980.
+    EXPECT_EQ(dos::PackDosTime(2023, 7, 14, 23, 59, 59), packed);
+    EXPECT_EQ(dos::PackHostTime(0), dos::PackDosTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(dos::GetFileTime("NOPE\\X", back), dos::kPathNotFound);
+}
+
+TEST_F(Files, MakeAndRemoveDirectories) {
+    EXPECT_EQ(dos::MakeDirectory("NewDir"), 0);
+    EXPECT_TRUE(fs::is_directory(root / "Game/newdir"));
+    EXPECT_EQ(dos::MakeDirectory("NEWDIR"), dos::kAccessDenied);
+    EXPECT_EQ(dos::MakeDirectory("CONFIG.ZAV"), dos::kAccessDenied);
+    EXPECT_EQ(dos::MakeDirectory("NOPE\\X"), dos::kPathNotFound);
+    EXPECT_EQ(dos::MakeDirectory("Q:\\X"), dos::kInvalidDrive);
+    EXPECT_EQ(dos::MakeDirectory("D:\\INBOUND\\TMP"), 0);
+    EXPECT_TRUE(fs::is_directory(root / "d/Inbound/tmp"));
+
+    EXPECT_EQ(dos::RemoveDirectory("newdir"), 0);
+    EXPECT_FALSE(fs::exists(root / "Game/newdir"));
+    EXPECT_EQ(dos::RemoveDirectory("NEWDIR"), dos::kPathNotFound);
+    EXPECT_EQ(dos::RemoveDirectory("SUB"), dos::kAccessDenied);  // not empty
+    EXPECT_EQ(dos::RemoveDirectory("CONFIG.ZAV"), dos::kPathNotFound);
+    ASSERT_EQ(dos::ChangeDirectory("D:\\INBOUND\\TMP"), 0);
+    EXPECT_EQ(dos::RemoveDirectory("D:\\INBOUND\\TMP"), dos::kCannotRemoveCurrentDir);
+    ASSERT_EQ(dos::MakeDirectory("EMPTY"), 0);
+    ASSERT_EQ(dos::ChangeDirectory("EMPTY"), 0);
+    EXPECT_EQ(dos::RemoveDirectory("..\\EMPTY"), dos::kCannotRemoveCurrentDir);
+    EXPECT_TRUE(fs::exists(root / "Game/empty"));
+}
+
+TEST_F(Files, RenameAndDelete) {
+    EXPECT_EQ(dos::RenameFile("CONFIG.ZAV", "CONFIG.BAK"), 0);
+    EXPECT_EQ(ListDir(root / "Game"), (V{".hidden", "Search", "Sub", "config.bak", "zav.dat"}));
+    EXPECT_EQ(testsupport::ReadFile(root / "Game/config.bak"), "config");
+
+    EXPECT_EQ(dos::RenameFile("CONFIG.BAK", "ZAV.DAT"), dos::kAccessDenied);  // never replaces
+    EXPECT_EQ(testsupport::ReadFile(root / "Game/zav.dat"), "data");
+    EXPECT_EQ(dos::RenameFile("Zav.Dat", "ZAV.DAT"), 0);  // the same entry
+    EXPECT_TRUE(fs::exists(root / "Game/zav.dat"));
+    EXPECT_EQ(dos::RenameFile("NOPE.TXT", "X.TXT"), dos::kFileNotFound);
+    EXPECT_EQ(dos::RenameFile("NOPE\\A.TXT", "X.TXT"), dos::kPathNotFound);
+    EXPECT_EQ(dos::RenameFile("ZAV.DAT", "NOPE\\X.TXT"), dos::kPathNotFound);
+    EXPECT_EQ(dos::RenameFile("ZAV.DAT", "D:\\X.TXT"), dos::kNotSameDevice);
+    EXPECT_EQ(dos::RenameFile("ZAV.DAT", "Q:\\X.TXT"), dos::kInvalidDrive);
+    EXPECT_EQ(dos::RenameFile("ZAV.DAT", "SUB\\MOVED.$$$"), 0);
+    EXPECT_EQ(testsupport::ReadFile(root / "Game/Sub/moved.$$$"), "data");
+
+    EXPECT_EQ(dos::DeleteFile("sub\\MOVED.$$$"), 0);
+    EXPECT_FALSE(fs::exists(root / "Game/Sub/moved.$$$"));
+    EXPECT_EQ(dos::DeleteFile("SUB\\MOVED.$$$"), dos::kFileNotFound);
+    EXPECT_EQ(dos::DeleteFile("NOPE\\MOVED.$$$"), dos::kPathNotFound);
+    EXPECT_EQ(dos::DeleteFile("SUB"), dos::kAccessDenied);
+    EXPECT_EQ(dos::DeleteFile("Q:\\X"), dos::kInvalidDrive);
+    EXPECT_EQ(dos::SyncDirectory("SUB"), 0);
+    EXPECT_EQ(dos::SyncDirectory("CONFIG.BAK"), dos::kPathNotFound);
+    EXPECT_EQ(dos::SyncDirectory("NOPE"), dos::kPathNotFound);
+}
+
+TEST(FilesSharing, ResidentAndModeRecorded) {
+    EXPECT_TRUE(dos::ShareResident());
+    EXPECT_EQ(dos::FileMode(), 2);
+    dos::SetFileMode(0x42);
+    EXPECT_EQ(dos::FileMode(), 0x42);
+    dos::SetFileMode(2);
+}
+
+}  // namespace
