@@ -30,14 +30,12 @@ RunResult Upgrade(const TempDir& game) {
     return Run(testsupport::ProgramPath("zavupgrd"), {}, opt);
 }
 
-// The same, with the file-size limit at zero: the temporary file can be
-// made, but no byte can be written to it. SIGXFSZ is ignored, as the
-// limit would otherwise kill the program instead of failing the write.
+// The same, with the file-size limit at zero (as on a full disk): the
+// temporary file can be made, but no byte can be written to it.
 RunResult UpgradeWithoutFileSpace(const TempDir& game) {
     testsupport::RunOptions opt;
     opt.cwd = game.path();
-    return Run("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", testsupport::ProgramPath("zavupgrd")},
-               opt);
+    return Run("/bin/sh", {"-c", "ulimit -f 0; exec \"$0\"", testsupport::ProgramPath("zavupgrd")}, opt);
 }
 
 std::string ExpectedNewRecord(const std::string& oldBytes) {
