@@ -165,6 +165,7 @@ TEST(Zavclean, CleansNodeAndRoutedDirectoriesSparingPendingAttachments) {
                    "ABC0001.REP", "10.MSG", "E.RET", "C.SPY", "D.ATK", "B.(I)", "PKT00001.ZAV", "OTHER.TXT",
                    "ABC.REP"})
         g.File(std::string("route/") + n);
+    fs::permissions(g.Host("route/C.SPY"), fs::perms::owner_read);  // read-only goes too
     g.Dir("route/SUB.MSG");            // a subdirectory matching a pattern: passed over
     g.File("route/FULL.RET/inner.ret");  // the same, with something in it
 
