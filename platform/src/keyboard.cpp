@@ -241,7 +241,7 @@ struct Keyboard {
 };
 
 Keyboard& K() {
-    static Keyboard k;
+    static Keyboard& k = *new Keyboard;  // never destroyed: exit handlers use it
     return k;
 }
 

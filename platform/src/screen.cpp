@@ -41,7 +41,7 @@ struct Screen {
 };
 
 Screen& S() {
-    static Screen s;
+    static Screen& s = *new Screen;  // never destroyed: exit handlers write to it
     return s;
 }
 

@@ -76,7 +76,7 @@ struct Devices {
 };
 
 Devices& D() {
-    static Devices d;
+    static Devices& d = *new Devices;  // never destroyed: exit handlers use it
     return d;
 }
 
@@ -216,7 +216,7 @@ struct Renderer {
 };
 
 Renderer& R() {
-    static Renderer r;
+    static Renderer& r = *new Renderer;  // never destroyed: exit handlers use it
     return r;
 }
 
@@ -229,7 +229,7 @@ struct PlainCopy {
 };
 
 PlainCopy& P() {
-    static PlainCopy p;
+    static PlainCopy& p = *new PlainCopy;  // never destroyed: exit handlers use it
     return p;
 }
 
