@@ -141,7 +141,7 @@ TEST_F(Renderer, MonochromeAttributes) {
     EXPECT_TRUE(Has(s, "\x1b[0;1mbright"));
 }
 
-TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTheNextRefreshRedraws) {
+TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTakesItAgain) {
     dos::ClrScr();
     dos::ConWrite("hello");
     dos::RefreshScreen();
@@ -153,8 +153,15 @@ TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTheNextRefreshRedraws) {
     EXPECT_TRUE(Has(s, "\x1b[2;1H")) << "the shell goes on below the text: " << s;
     dos::ShutdownScreen();
     EXPECT_EQ(Sent(), "") << "a second shutdown (exit handlers twice) sends nothing";
-    dos::ConWrite(" again");  // back from a DOS shell
+    dos::ConWrite(" again");  // a late exit handler's text
     dos::RefreshScreen();
+    s = Sent();
+    EXPECT_FALSE(Has(s, "\x1b[2J")) << "the last frame is still on the terminal";
+    EXPECT_TRUE(Has(s, "\x1b[1;7H\x1b[0;37;40magain")) << "only what changed: " << s;
+    EXPECT_TRUE(Has(s, "\x1b[?7l"));
+    dos::ShutdownScreen();
+    Sent();
+    dos::RedrawScreen();  // back from a DOS shell
     s = Sent();
     EXPECT_TRUE(Has(s, "\x1b[2J"));
     EXPECT_TRUE(Has(s, "hello again"));
