@@ -11,7 +11,6 @@
 #include "dos/runtime.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
-#include "zav/console.h"
 #include "zav/text.h"
 
 namespace zav {
@@ -31,11 +30,7 @@ void SetupLine(const std::string& text) {
 }
 
 void SetupPause() {
-    if (gPause) {
-        gPause();
-    } else {
-        PressEnter();
-    }
+    if (gPause) gPause();
 }
 
 const char* KindText(int kind) {

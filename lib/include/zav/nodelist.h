@@ -56,7 +56,8 @@ enum class NodeListUser { Tool, Setup };
 //  - the user decides the form of ReportNodeListError (Tool by default);
 //  - Setup's lines go through the writer given (the door session output in
 //    Setup; the local console when none is set);
-//  - Setup's pauses go through the pause given (zav::PressEnter when none).
+//  - Setup's pauses go through the pause given: Setup passes zav::PressEnter
+//    (console.h); without one the lines follow each other without a wait.
 void SetNodeListUser(NodeListUser user);
 NodeListUser GetNodeListUser();
 void SetNodeListLineWriter(std::function<void(const std::string&)> writer);
