@@ -3,17 +3,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "dos/stdout.h"
 
 extern char** environ;
 
@@ -166,6 +171,45 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
     if (timedOut) result.err += "\n[testsupport: killed after timeout]\n";
     return result;
+}
+
+ChildResult RunInChild(const std::function<void()>& body, std::optional<uint64_t> fileSizeLimit) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    // What the test process has buffered must not come out twice.
+    std::cout.flush();
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        close(fds[1]);
+        if (fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+        }
+        body();
+        dos::StdFlush();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildResult r;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
 }
 
 std::string ProgramPath(const std::string& name) {

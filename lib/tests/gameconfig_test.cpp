@@ -1,8 +1,6 @@
 #include "zav/gameconfig.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -14,7 +12,9 @@
 
 using namespace zav;
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::WriteFile;
 
 namespace {
@@ -31,38 +31,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
     return s;
-}
-
-struct ChildResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs a function that may end the process in a child with standard output
-// on a pipe, so that its messages and exit code can be compared.
-ChildResult InChild(const std::function<void()>& body) {
-    fflush(stdout);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        close(fds[1]);
-        body();
-        dos::StdFlush();
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
 }
 
 // A game directory as the current directory, with netmail, inbound and
@@ -383,17 +351,17 @@ TEST_F(GameDirTest, CheckGameConfigEndsWithItsMessageAndCodeOne) {
     auto lines = Full();
     lines[3] = dir("missing");
     WriteConfig(Lines(lines));
-    ChildResult r = InChild([] { CheckGameConfig(); });
+    ChildResult r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Invalid netmail path specified in ZAV.CFG.\n");
 
     fs::remove(game() / "ZAV.CFG");
-    r = InChild([] { CheckGameConfig(); });
+    r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Could not open ZAV.CFG.\n");
 
     WriteConfig(Lines(Full()));
-    r = InChild([] {
+    r = RunInChild([] {
         const PackerConfig p = CheckGameConfig();
         dos::StdWriteLine(p.PacketDir);
     });
@@ -405,7 +373,7 @@ TEST_F(GameDirTest, CheckGameConfigOfADirectoryNamedZavCfg) {
     // FileExists counts a directory, so the start-up check lets it through;
     // the reader must still give a clear answer.
     fs::create_directory(game() / "ZAV.CFG");
-    ChildResult r = InChild([] { CheckGameConfig(); });
+    ChildResult r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out == "\xFE ERROR: Could not open ZAV.CFG.\n" || r.out == "\xFE ERROR: Could not read ZAV.CFG\n")
         << r.out;
@@ -435,19 +403,19 @@ TEST_F(GameDirTest, NetmailConfigFailures) {
     l[3] = dir("missing");
     l[2] = dir("missing");  // line 3 is not checked here
     WriteConfig(Lines(l));
-    ChildResult r = InChild([] { CheckNetmailConfig(); });
+    ChildResult r = RunInChild([] { CheckNetmailConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Invalid netmail path specified in ZAV.CFG.\n");
 
     fs::remove(game() / "ZAV.CFG");
-    r = InChild([] { CheckNetmailConfig(); });
+    r = RunInChild([] { CheckNetmailConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Could not open ZAV.CFG.\n");
 
     l = Full();
     l[2] = dir("missing");
     WriteConfig(Lines(l));
-    r = InChild([] {
+    r = RunInChild([] {
         auto lines = CheckNetmailConfig();
         dos::StdWriteLine(lines[3]);
     });
