@@ -173,6 +173,13 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return result;
 }
 
+std::string DosPath(const fs::path& host, bool asDirectory) {
+    std::string s = "C:" + host.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    if (asDirectory && s.back() != '\\') s += '\\';
+    return s;
+}
+
 ChildResult RunInChild(const std::function<void()>& body, std::optional<uint64_t> fileSizeLimit) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");

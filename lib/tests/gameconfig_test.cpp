@@ -21,11 +21,7 @@ namespace {
 
 // The DOS form of a host directory with the default drive table (C: is the
 // host root): /tmp/x/game becomes C:\TMP\X\GAME\ .
-std::string DosDir(const fs::path& host) {
-    std::string s = host.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return "C:" + UpperText(s) + "\\";
-}
+std::string DosDir(const fs::path& host) { return UpperText(testsupport::DosPath(host, true)); }
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;

@@ -20,15 +20,7 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-// The DOS spelling of a host directory on drive C: (the host root).
-std::string DosDir(const fs::path& p) {
-    std::string s = "C:" + p.string();
-    for (char& c : s) {
-        if (c == '/') c = '\\';
-    }
-    if (s.back() != '\\') s += '\\';
-    return s;
-}
+std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
 NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point = 0) {
     NetAddress a;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,10 +22,6 @@ using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-// Messages are checked as the CP437 bytes a batch file's log receives: the
-// C locale, whatever the locale of the machine running the tests.
-[[maybe_unused]] const bool kCLocale = setenv("LC_ALL", "C", 1) == 0;
 
 std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
                   const std::string& dir, const std::string& flag) {

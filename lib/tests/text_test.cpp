@@ -345,11 +345,7 @@ TEST(DriveTest, LettersAndNumbers) {
 namespace {
 
 // The DOS form of a host path with C: as the host root.
-std::string Dos(const fs::path& host) {
-    std::string s = host.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return "C:" + UpperText(s);
-}
+std::string Dos(const fs::path& host) { return UpperText(testsupport::DosPath(host)); }
 
 class HostDirTest : public ::testing::Test {
 protected:

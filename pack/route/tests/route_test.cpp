@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,10 +21,6 @@ using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-// Messages are checked as the CP437 bytes a batch file's log receives: the
-// C locale, whatever the locale of the machine running the tests.
-[[maybe_unused]] const bool kCLocale = setenv("LC_ALL", "C", 1) == 0;
 
 std::string Node(const std::string& addr, const std::string& flag) {
     return addr + "\r\nBBS " + addr + "\r\nABC\r\n\r\n" + flag + "\r\n";

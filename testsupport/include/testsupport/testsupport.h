@@ -51,6 +51,12 @@ struct RunOptions {
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// The DOS spelling of a host path with the default drive table (C: stands
+// for the host root): /tmp/x/Net becomes C:\tmp\x\Net, spelt as on the
+// host (DOS names match either way), with a trailing backslash when
+// asDirectory.
+std::string DosPath(const fs::path& host, bool asDirectory = false);
+
 // Code that may end the process (Halt, RunError, exit handlers), run in a
 // forked child so that its standard output and exit code can be compared.
 // After the body returns the child flushes the DOS standard output and ends
