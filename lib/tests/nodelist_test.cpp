@@ -270,6 +270,38 @@ TEST_F(NodeListTest, AppendCreatesThenAppends) {
     EXPECT_EQ(testsupport::ListDir(dir_.path()), std::vector<std::string>{"Nodes.Ctl"});
 }
 
+TEST_F(NodeListTest, AppendAfterALastLineWithoutLineEnd) {
+    // A list edited by hand whose flag line has no CR LF: the new entry
+    // still starts a line of its own, and both entries read back whole.
+    const std::string first = Entry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
+    const std::string bare = first.substr(0, first.size() - 2);
+    const std::string added = Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
+    struct Case {
+        const char* what;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"no line end", bare, first + added},
+        {"a Ctrl-Z end mark after it", bare + "\x1A", first + added},
+        {"LF alone", bare + "\n", bare + "\n" + added},
+        {"CR alone", bare + "\r", bare + "\r" + added},
+        {"CR LF", first, first + added},
+        {"CR LF and an end mark", first + "\x1A", first + added},
+        {"a long list", List(1, 30) + bare, List(1, 30) + first + added},
+    };
+    for (const Case& c : cases) {
+        WriteFile(P("nodes.ctl"), c.before);
+        ASSERT_EQ(AppendNodeEntry(MakeEntry("7:7/7", "Two")), 0) << c.what;
+        EXPECT_EQ(Ctl(), c.after) << c.what;
+        dos::TextFile f;
+        ASSERT_EQ(f.Reset("NODES.CTL"), 0);
+        NodeEntry e;
+        ASSERT_TRUE(FindNodeEntry(f, "7:7/7", e)) << c.what;
+        EXPECT_EQ(e.BbsName, "Two") << c.what;
+        EXPECT_EQ(e.MailFlag, 'H') << c.what;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rewriting
 
