@@ -133,7 +133,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         setsid();  // no controlling terminal
-        if (options.input) {
+        if (options.noStdin) {
+            close(0);
+        } else if (options.input) {
             dup2(inPipe[0], 0);
         } else {
             int devnull = open("/dev/null", O_RDONLY);

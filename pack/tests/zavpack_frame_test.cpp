@@ -60,8 +60,10 @@ protected:
         WriteFile(game() / "CONFIG.ZAV", std::string(1024, '\0'));
     }
 
-    RunResult Zavpack(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) const {
+    RunResult Zavpack(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+                      bool noStdin = false) const {
         testsupport::RunOptions options;
+        options.noStdin = noStdin;
         options.cwd = game();
         options.env = std::move(env);
         options.unsetEnv = {"ZAV_DRIVES", "ZAV_CLOCK"};
@@ -265,6 +267,12 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
              m[3] = "";
              return Lines(m);
          }()},
+        {"last line without CR LF", [&] {
+             std::string s = Lines(l);
+             return s.substr(0, s.size() - 2);
+         }()},
+        {"no line ends at all", dir("game")},
+        {"an empty file", ""},
     };
     for (const auto& [name, file] : cases) {
         WriteFile(game() / "ZAV.CFG", file);
@@ -272,6 +280,38 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
         EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.out;
         EXPECT_EQ(r.out, kBanner + Notice("Done.")) << name;
     }
+}
+
+TEST_F(ZavpackTest, YesNoSettingsOfEveryForm) {
+    // Lines 19 and 20 count as "no" by their first character alone; none of
+    // the forms is an error.
+    Install();
+    for (const char* value : {"No", "no", "N", "Y", "yes", "", "Yes", "nonsense", "0"}) {
+        auto l = ConfigLines();
+        l[18] = value;
+        l[19] = value;
+        WriteFile(game() / "ZAV.CFG", Lines(l));
+        for (const char* mode : {"/P", "/U"}) {
+            const RunResult r = Zavpack({mode});
+            EXPECT_EQ(r.exitCode, 0) << '"' << value << '"' << " " << mode << "\n" << r.out;
+            EXPECT_EQ(r.out, kBanner + (mode[1] == 'P' ? Notice("Done.") : "")) << '"' << value << '"';
+        }
+    }
+}
+
+TEST_F(ZavpackTest, RunsWithoutStandardInput) {
+    // As cron and CI start it: no terminal, and no standard input at all.
+    Install();
+    for (const char* mode : {"/P", "/U"}) {
+        const RunResult r = Zavpack({mode}, {}, true);
+        EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, kBanner + (mode[1] == 'P' ? Notice("Done.") : "")) << mode;
+        EXPECT_EQ(r.err, "") << mode;
+    }
+    fs::remove(game() / "CONFIG.ZAV");
+    const RunResult r = Zavpack({"/P"}, {}, true);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner + Notice("ERROR: CONFIG.ZAV not found!"));
 }
 
 TEST_F(ZavpackTest, HostDirectoriesOfAnyCaseResolve) {

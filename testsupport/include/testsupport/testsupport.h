@@ -43,11 +43,12 @@ struct RunOptions {
     std::map<std::string, std::string> env;        // added to (or replacing) the environment
     std::vector<std::string> unsetEnv;
     std::optional<std::string> input;              // standard input; none means /dev/null
+    bool noStdin = false;                          // no standard input at all (descriptor 0 closed)
     int timeoutSeconds = 60;
 };
 
 // Runs the program with the arguments; standard input, output and error are
-// pipes or /dev/null, never a terminal. LC_ALL is C unless the options set it.
+// pipes or /dev/null (or no standard input), never a terminal. LC_ALL is C unless the options set it.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
