@@ -471,6 +471,25 @@ TEST_F(HostDirTest, FileExistsFindsFilesDirectoriesAndMasks) {
     for (const auto& [name, exists] : cases) EXPECT_EQ(FileExists(name), exists) << name;
 }
 
+TEST_F(HostDirTest, FileExistsAndEraseFileOnASecondDrive) {
+    // D: is a mixed-case host directory; names on it are DOS names too.
+    testsupport::WriteFile(tmp_ / "Other" / "Sub" / "Pkt0001.Zav", "x");
+    testsupport::WriteFile(tmp_ / "Other" / "Keep.Txt", "x");
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "Other").string());
+    const State before = Now();
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"D:\\SUB\\PKT0001.ZAV", true}, {"d:\\sub\\pkt0001.zav", true}, {"D:\\SUB\\PKT*.ZAV", true},
+        {"D:SUB\\*.*", true},           {"D:\\SUB", true},              {"D:\\KEEP.TXT", true},
+        {"D:\\SUB\\NOPE.ZAV", false},   {"D:\\NODIR\\X.ZAV", false},    {"E:\\SUB\\PKT0001.ZAV", false},
+    };
+    for (const auto& [name, exists] : cases) EXPECT_EQ(FileExists(name), exists) << name;
+    EraseFile("D:\\SUB\\PKT0001.ZAV");
+    EraseFile("E:\\KEEP.TXT");  // no such drive: nothing happens
+    EXPECT_EQ(testsupport::ListDir(tmp_ / "Other" / "Sub"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(tmp_ / "Other" / "Keep.Txt"));
+    EXPECT_TRUE(Now() == before);
+}
+
 TEST_F(HostDirTest, EraseFileDeletesQuietly) {
     testsupport::WriteFile(tmp_ / "game" / "Old.Rep", "x");
     testsupport::WriteFile(tmp_ / "game" / "locked.rep", "x");
