@@ -17,8 +17,10 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "dos/stdout.h"
+#include "testsupport/tmux.h"
 
 extern char** environ;
 
@@ -237,6 +239,54 @@ std::optional<fs::path> SharedTestData(const std::string& sub) {
         if (fs::is_directory(c / sub, ec)) return fs::weakly_canonical(c / sub);
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& name) : socket_(name + "-" + std::to_string(getpid())) {}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server 2>/dev/null"); }
+
+std::string TmuxSession::Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string TmuxSession::Tmux(const std::string& args) { return Shell("tmux -L " + Quote(socket_) + " " + args); }
+
+void TmuxSession::Start(const std::string& shellCommand, int cols, int rows) {
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+         Quote("export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; " + shellCommand + "; sleep 30"));
+}
+
+void TmuxSession::SendKeys(const std::string& keyNames) { Tmux("send-keys " + keyNames); }
+
+void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
+
+std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes) {
+    std::string pane;
+    for (int i = 0; i < 100; ++i) {
+        pane = Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "") + " 2>/dev/null");
+        if (pane.find(want) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pane;
 }
 
 }  // namespace testsupport
