@@ -360,12 +360,15 @@ protected:
         fs::current_path(old_);
         dos::LoadDriveTable("C=/");
     }
+    // The current drive and directory as DOS shows them, and the host's
+    // working directory itself.
     struct State {
         int drive;
         std::optional<std::string> dir;
+        fs::path host;
         bool operator==(const State&) const = default;
     };
-    static State Now() { return {dos::CurrentDrive(), dos::CurrentDirectory(0)}; }
+    static State Now() { return {dos::CurrentDrive(), dos::CurrentDirectory(0), fs::current_path()}; }
 
     testsupport::TempDir tmp_;
     fs::path old_;
@@ -458,6 +461,31 @@ TEST_F(HostDirTest, CheckPathKeepsEveryDrivesDirectory) {
     EXPECT_EQ(dos::CurrentDrive(), 4);
     EXPECT_EQ(dos::CurrentDirectory(4), "D:\\SUB");
     EXPECT_EQ(dos::CurrentDirectory(3), cDir);
+}
+
+TEST_F(HostDirTest, CheckPathReturnsToTheSameHostDirectories) {
+    // Two host directories whose names differ in case alone: C:'s working
+    // directory is the lower-case one and D:'s current directory too. The
+    // DOS path of either names both, but after CheckPath the process is
+    // where it was, on every drive.
+    fs::create_directories(tmp_ / "GAME");
+    fs::create_directories(tmp_ / "Other" / "twin");
+    fs::create_directories(tmp_ / "Other" / "TWIN");
+    fs::current_path(tmp_ / "game");
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "Other").string());
+    ASSERT_EQ(dos::ChangeDirectory("D:\\twin"), 0);
+    const auto dHost = [] { return dos::ResolveExisting("D:.").host; };
+    ASSERT_EQ(dHost(), (tmp_ / "Other" / "twin").string());
+    const State before = Now();
+    const std::vector<std::string> paths = {"..\\OTHER", ".",          "C:\\",   "\\",
+                                            "D:\\SUB",   "D:..",       "d:\\twin", "MISSING",
+                                            "D:\\MISSING", "Q:\\X", Dos(tmp_ / "GAME")};
+    for (const std::string& in : paths) {
+        std::string path = in;
+        CheckPath(path);
+        EXPECT_TRUE(Now() == before) << in << ": now in " << fs::current_path();
+        EXPECT_EQ(dHost(), (tmp_ / "Other" / "twin").string()) << in;
+    }
 }
 
 TEST_F(HostDirTest, FileExistsFindsFilesDirectoriesAndMasks) {
