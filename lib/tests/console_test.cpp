@@ -323,18 +323,18 @@ TEST(TypedConsole, WithoutAnyInputPromptsDoNotHang) {
 
 namespace fs = std::filesystem;
 
-class EditorInTmux : public ::testing::Test {
+class ConsoleInTmux : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         tmux_.emplace(std::string("zavedit-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void Start(const std::vector<std::string>& args) {
+    void Start(const std::vector<std::string>& args, const std::string& shown = "Field:") {
         std::string cmd = testsupport::TmuxSession::Quote(CONSOLEPROBE);
         for (const auto& a : args) cmd += " " + testsupport::TmuxSession::Quote(a);
         cmd += " " + testsupport::TmuxSession::Quote("out=" + (dir_ / "out").string());
         tmux_->Start(cmd, 80, 25);
-        ASSERT_NE(tmux_->CaptureUntil("Field:").find("Field:"), std::string::npos) << "the prompt is shown";
+        ASSERT_NE(tmux_->CaptureUntil(shown).find(shown), std::string::npos) << "the program has drawn";
     }
     // The terminal's line that holds the field, once it reads 'want' (or as
     // it stands when it never does), trailing blanks dropped.
@@ -361,7 +361,37 @@ protected:
     std::optional<testsupport::TmuxSession> tmux_;
 };
 
-TEST_F(EditorInTmux, TemplateBackspaceAndClearingAsTheTerminalShowsThem) {
+TEST_F(ConsoleInTmux, DoubleBoxAndColours) {
+    // DrawDoubleBox(5, 3, 40, 10) on a blue screen, white on red and green
+    // text inside; the terminal shows the CP437 frame as box lines.
+    Start({"box"}, "\u255D");
+    const std::string pane = tmux_->CaptureUntil("\u255D");
+    std::vector<std::string> rows;
+    for (size_t at = 0; at <= pane.size();) {
+        const size_t end = std::min(pane.find('\n', at), pane.size());
+        rows.push_back(pane.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(rows.size(), 10u) << pane;
+    std::string top = "    \u2554", bottom = "    \u255A";
+    for (int i = 0; i < 34; ++i) top += "\u2550", bottom += "\u2550";
+    EXPECT_EQ(rows[2], top + "\u2557");
+    for (int r = 3; r <= 8; ++r) {
+        EXPECT_EQ(rows[r].substr(0, 7), "    \u2551") << "row " << r + 1;
+        EXPECT_EQ(rows[r].substr(rows[r].size() - 3), "\u2551") << "row " << r + 1;
+    }
+    EXPECT_EQ(rows[9], bottom + "\u255D");
+    EXPECT_EQ(rows[4], "    \u2551  Zavorra \u25A0 setup" + std::string(17, ' ') + "\u2551");
+    EXPECT_EQ(rows[6], "    \u2551  caf\u00E9 \u2591\u2592\u2593 ok" + std::string(21, ' ') + "\u2551");
+    const std::string coloured = tmux_->CaptureUntil("\u255D", true);
+    EXPECT_NE(coloured.find("\x1b[93m\x1b[44m"), std::string::npos) << "yellow on blue: " << coloured;
+    EXPECT_NE(coloured.find("\x1b[97m\x1b[41mZavorra \u25A0 setup\x1b[93m\x1b[44m"), std::string::npos)
+        << coloured;
+    EXPECT_NE(coloured.find("\x1b[92mcaf\u00E9 \u2591\u2592\u2593 ok\x1b[93m"), std::string::npos) << coloured;
+    tmux_->SendKeys("Enter");
+}
+
+TEST_F(ConsoleInTmux, TemplateBackspaceAndClearingAsTheTerminalShowsThem) {
     Start({"input", "max=8", "tmpl=   -    "});
     tmux_->Type("123");
     EXPECT_EQ(FieldLine("Field: 123-"), "Field: 123-") << "the literal comes by itself";
@@ -377,7 +407,7 @@ TEST_F(EditorInTmux, TemplateBackspaceAndClearingAsTheTerminalShowsThem) {
     EXPECT_EQ(Result(), "7");
 }
 
-TEST_F(EditorInTmux, MaskAndAllowedSet) {
+TEST_F(ConsoleInTmux, MaskAndAllowedSet) {
     Start({"input", "flags=m", "maskchar=*", "allowed=digits"});
     tmux_->Type("a1b2-3");
     EXPECT_EQ(FieldLine("Field: ***"), "Field: ***");
@@ -385,7 +415,7 @@ TEST_F(EditorInTmux, MaskAndAllowedSet) {
     EXPECT_EQ(Result(), "123");
 }
 
-TEST_F(EditorInTmux, ColourFieldKeepsItsBackgroundAndFill) {
+TEST_F(ConsoleInTmux, ColourFieldKeepsItsBackgroundAndFill) {
     Start({"inputcolor", "max=6", "bg=1", "fill=.", "initial=abc"});
     EXPECT_EQ(FieldLine("Field: abc..."), "Field: abc...");
     tmux_->SendKeys("BSpace");
