@@ -1,6 +1,7 @@
 #include "zav/gameconfig.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -189,6 +190,26 @@ TEST_F(GameDirTest, SaveReportsAFailureInsteadOfStopping) {
     fs::create_directory(game() / "ZAV.CFG");
     EXPECT_NE(SaveGameConfig(DefaultGameConfig()), 0);
     EXPECT_TRUE(fs::is_directory(game() / "ZAV.CFG"));
+    EXPECT_FALSE(fs::exists(game() / "zav.$$$"));
+}
+
+TEST_F(GameDirTest, SaveOnAFullDiskKeepsTheOldFile) {
+    // The file-size limit stands in for a disk that fills while the new
+    // lines are written: the write fails, and ZAV.CFG is the old one.
+    const std::string old = Lines(Full());
+    WriteConfig(old);
+    GameConfig big = DefaultGameConfig();
+    big.Reserved = std::string(255, 'r');
+    const ChildResult r = RunInChild([&big] { _exit(SaveGameConfig(big)); }, 200);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(ReadFile(game() / "ZAV.CFG"), old);
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"ZAV.CFG"});
+
+    // A read-only file is refused and kept, as rewriting it in place would be.
+    fs::permissions(game() / "ZAV.CFG", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(SaveGameConfig(big), 5);
+    EXPECT_EQ(ReadFile(game() / "ZAV.CFG"), old);
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"ZAV.CFG"});
 }
 
 // ---------------------------------------------------------------- the packer's check
