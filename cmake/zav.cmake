@@ -15,18 +15,18 @@ endfunction()
 function(zav_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;NEEDS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} zavtestsupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zavtestsupport zavtestmain GTest::gmock)
   if(T_NEEDS)
     add_dependencies(${name} ${T_NEEDS})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "ZAV_BIN_DIR=${ZAV_BIN_DIR};LC_ALL=C"
-               TIMEOUT ${T_TIMEOUT}
-               LABELS "${T_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS ${T_LABELS})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Every tests/*_test.cpp of a folder becomes one test executable named after

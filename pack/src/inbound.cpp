@@ -1,0 +1,7 @@
+#include "inbound.h"
+
+namespace zavpack {
+
+void RunUnpack(const zav::PackerConfig&) {}
+
+}  // namespace zavpack

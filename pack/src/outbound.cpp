@@ -1,0 +1,7 @@
+#include "outbound.h"
+
+namespace zavpack {
+
+void RunPack(const zav::PackerConfig&) {}
+
+}  // namespace zavpack
