@@ -517,6 +517,7 @@ void SetLocalTerminalForTest(int keyFd, int screenFd, int plainCopyFd) {
     d.screenOwned = false;
     d.decided = true;
     d.forTest = true;
+    d.remote = false;
     d.key = keyFd;
     d.keyTty = keyFd >= 0 && isatty(keyFd);
     d.screen = screenFd;

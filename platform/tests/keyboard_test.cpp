@@ -198,7 +198,7 @@ TEST(PipedKeys, LoneEscAtTheEndIsEsc) {
 TEST(TerminalKeys, TypedKeysWithTheEscWait) {
     testsupport::TempDir dir;
     std::vector<ptyrun::Key> typing = {
-        {"\x1b", 200},     // Esc alone: decided after the short wait
+        {"\x1b", 400},     // Esc alone: decided after the short wait
         {"\x1bOP", 40},    // F1 arrives as one burst
         {"\x1b" "a", 40},  // Alt+A
         {"\x7f", 40},      // Backspace as most terminals send it

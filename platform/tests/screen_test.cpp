@@ -14,9 +14,6 @@
 
 namespace {
 
-// The plain copy below is that of the C locale (CP437 bytes as they are).
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
-
 std::string RowText(int row, int from = 0, int to = dos::kScreenCols - 1) {
     std::string s;
     for (int c = from; c <= to; ++c) s += static_cast<char>(dos::VideoMemory()[2 * (row * dos::kScreenCols + c)]);

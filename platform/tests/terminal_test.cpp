@@ -20,9 +20,6 @@
 
 namespace {
 
-// The renderer's bytes below are those of the C locale.
-const bool cLocale = (setenv("LC_ALL", "C", 1), true);
-
 bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 // The renderer drawing into a pipe, in the C locale of the tests (CP437
@@ -208,6 +205,36 @@ TEST(RendererPty, SignalRestoresTheTerminal) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "restored";
     EXPECT_TRUE(Has(r.output, "\x1b[?25h")) << "cursor shown again";
     EXPECT_TRUE(Has(r.output, "\x1b[?7h")) << "autowrap back on";
+}
+
+// --- A remote session's line is never the local screen or keyboard ------------
+
+TEST(CallerLine, APseudoTerminalThatIsTheCallersLineIsLeftAlone) {
+    testsupport::TempDir dir;
+    auto r = ptyrun::Run(SCREENPROBE,
+                         {"caller:0,1", "c", "w:local only", "r", "K", "t:100", "keylog:" + (dir / "k").string()},
+                         {{"x", 50}}, [] {
+                             ptyrun::Options o;
+                             o.waitForOutput = false;
+                             return o;
+                         }());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.find("local only"), std::string::npos) << r.output;
+    EXPECT_EQ(testsupport::ReadFile(dir / "k"), "none?F") << "the caller's keys are not local keys";
+}
+
+TEST(CallerLine, NoPlainCopyOntoTheCallersStandardOutput) {
+    auto r = testsupport::Run(SCREENPROBE, {"caller:0,1", "l:local only", "S:program output"});
+    EXPECT_EQ(r.out, "program output\n");
+}
+
+TEST(CallerLine, EndOfLocalInputIsNoKeyInARemoteSession) {
+    dos::SetLocalTerminalForTest(-1, -1, -1);
+    dos::SetCallerLine(-1, -1);
+    EXPECT_FALSE(dos::PeekBiosKey().has_value());
+    EXPECT_FALSE(dos::WaitForKey(20));
+    dos::SetLocalTerminalForTest(-1, -1, -1);
+    EXPECT_TRUE(dos::PeekBiosKey().has_value()) << "a local session again: endless Enter";
 }
 
 // --- In a real terminal -------------------------------------------------------

@@ -11,6 +11,7 @@
 //   k:N     read N keys (ReadBiosKey) into the key log    K  peek once into the key log
 //   t:MS    WaitForKey(MS), "T" or "F" into the key log
 //   r  RefreshScreen   z  ShutdownScreen   q:MS  sleep
+//   caller:IN,OUT  SetCallerLine(IN, OUT)
 //   x:CODE  exit now with CODE (no exit handlers of the program's own)
 //   keylog:FILE  where the key log goes (written at the end)
 //   dump:FILE    screen memory, then "col,row" of the cursor (written at the end)
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
             keyLog += k ? std::to_string(k->ch) + "," + std::to_string(k->scan) + "?" : std::string("none?");
         } else if (op == "t") {
             keyLog += dos::WaitForKey(std::stoi(arg)) ? "T" : "F";
+        } else if (op == "caller") {
+            int in, out;
+            std::sscanf(arg.c_str(), "%d,%d", &in, &out);
+            dos::SetCallerLine(in, out);
         } else if (op == "r") dos::RefreshScreen();
         else if (op == "z") dos::ShutdownScreen();
         else if (op == "q") usleep(static_cast<useconds_t>(std::stoi(arg)) * 1000);
