@@ -76,8 +76,8 @@ struct Devices {
 };
 
 Devices& D() {
-    static Devices d;
-    return d;
+    static auto* d = new Devices;  // lives through exit: the exit handlers use it
+    return *d;
 }
 
 bool FdOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -216,8 +216,8 @@ struct Renderer {
 };
 
 Renderer& R() {
-    static Renderer r;
-    return r;
+    static auto* r = new Renderer;  // lives through exit: the exit handlers use it
+    return *r;
 }
 
 struct PlainCopy {
@@ -229,8 +229,8 @@ struct PlainCopy {
 };
 
 PlainCopy& P() {
-    static PlainCopy p;
-    return p;
+    static auto* p = new PlainCopy;  // lives through exit: the exit handlers use it
+    return *p;
 }
 
 void AtExit() { term::Shutdown(); }
