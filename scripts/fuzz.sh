@@ -96,7 +96,7 @@ run_one() {
   local e
   IFS=$'\t' read -r -a extras <<<"${extraOf[$stem]}"
   for e in "${extras[@]}"; do [ -d "$e" ] && dirs+=("$e"); done
-  local flags=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+  local flags=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=1
                -artifact_prefix="$findings/$stem-")
   local dict=${corpus%/corpus/*}/$stem.dict
   [ -f "$dict" ] && flags+=(-dict="$dict")

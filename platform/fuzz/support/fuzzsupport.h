@@ -51,6 +51,18 @@ public:
         return Put(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
+    // The bytes of the file of that name ("" when it cannot be read).
+    std::string Get(const std::string& name) const {
+        std::string bytes;
+        int fd = ::open(Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return bytes;
+        char buf[65536];
+        ssize_t r;
+        while ((r = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(r));
+        ::close(fd);
+        return bytes;
+    }
+
     // Removes everything in the directory (for readers that leave files).
     void Clear() const {
         std::error_code ec;
