@@ -103,17 +103,26 @@ void UnpackHere(const std::string& inboundDir) {
     while (NextPacket(done, name)) {
         done.insert(name);
         uint16_t error = 0;
+        std::string shown;  // the member being extracted
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
+                archive->SetOnFile([&shown](const zav::LzhMember* member, const std::string& file,
+                                            zav::LzhReader& a) {
+                    shown = file;
+                    ShowArchiveFile(member, file, a);
+                });
                 archive->ClearOption(zav::lzhRestorePaths);
                 archive->Extract("*.*");
                 error = archive->TakeError();
             }
         }
+        // A member whose contents fail their check is not handed to the
+        // game; the packet keeps it.
+        if (error == zav::kLzhBadCrc && !shown.empty()) zav::EraseFile(shown);
         CrashPoint();
         if (error != 0) {
             SetAside(inboundDir, name, error);

@@ -112,7 +112,8 @@ TEST_F(UnpackTest, PacketsAreExtractedIntoTheInboundDirectoryAndDeleted) {
 
 // A packet that cannot be opened or extracted is kept as PKTxxxxx.BAD (or
 // .B01 and on when that name is taken), reported in one line, and the
-// packets after it are still unpacked.
+// packets after it are still unpacked. Members extracted before the fault
+// stay; a member that fails its CRC is not left for the game.
 TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
     Install();
     WriteFile(Host("INBOUND/PKT00001.ZAV"), "This is not an archive at all, only text.");
@@ -127,6 +128,9 @@ TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
     cut.resize(cut.size() - 3000);
     WriteFile(Host("INBOUND/PKT00005.ZAV"), cut);
     WriteFile(Host("INBOUND/PKT00006.ZAV"), "");
+    std::string badCrc = StoredArchive({{"ZZZ00701.REP", "first"}, {"ZZZ00702.REP", "second"}});
+    badCrc[badCrc.size() - 2] = 'X';  // the last member's data
+    WriteFile(Host("INBOUND/PKT00007.ZAV"), badCrc);
 
     const RunResult r = Zavpack("/U");
     EXPECT_EQ(r.exitCode, 0);
@@ -145,10 +149,15 @@ TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
                   Notice("ERROR: Packet PKT00005.ZAV could not be unpacked (error 100), kept as "
                          "G:\\INBOUND\\PKT00005.BAD") +
                   Notice("ERROR: Packet PKT00006.ZAV could not be unpacked (error 9965), kept as "
-                         "G:\\INBOUND\\PKT00006.BAD"));
+                         "G:\\INBOUND\\PKT00006.BAD") +
+                  "\n" + Notice("Searching G:\\INBOUND\\PKT00007.ZAV") + "   Extracting: ZZZ00701.REP  \n" +
+                  "   Extracting: ZZZ00702.REP  \n" +
+                  Notice("ERROR: Packet PKT00007.ZAV could not be unpacked (error 19962), kept as "
+                         "G:\\INBOUND\\PKT00007.BAD"));
     // (New names are made in lower case on the host.)
     EXPECT_EQ(Inbound(), (std::vector<std::string>{"PKT00001.BAD", "pkt00001.b01", "pkt00002.bad", "pkt00004.bad",
-                                                   "pkt00005.bad", "pkt00006.bad", "zzz00301.rep", "zzz00401.rep"}));
+                                                   "pkt00005.bad", "pkt00006.bad", "pkt00007.bad", "zzz00301.rep",
+                                                   "zzz00401.rep", "zzz00701.rep"}));
     EXPECT_EQ(ReadFile(Host("INBOUND/PKT00001.BAD")), "set aside by an earlier run");
     EXPECT_EQ(ReadFile(Host("INBOUND/pkt00002.bad")), damaged);
 
@@ -156,7 +165,7 @@ TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
     const RunResult again = Zavpack("/U");
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.out, kBanner + Notice("Searching for inbound packets.") + Notice("No inbound packets to process."));
-    EXPECT_EQ(Inbound().size(), 8u);
+    EXPECT_EQ(Inbound().size(), 10u);
 }
 
 TEST_F(UnpackTest, NoPacketsEndsWithCodeOne) {
