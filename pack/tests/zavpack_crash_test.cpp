@@ -187,18 +187,23 @@ protected:
 
 TEST_F(CrashTest, AStopAtAnyStepLosesNothing) {
     int steps = 0;
+    int insideUpdates = 0;  // stops that left an update to roll back
     for (int n = 1; n < 1000; ++n) {
         auto t = NewTrial();
         const int code = RunIn(*t, "/P", -1, {{"ZAVPACK_CRASH_AFTER", std::to_string(n)}});
         if (code == 0) break;  // the run passed fewer crash points than n
         ASSERT_EQ(code, 86) << "step " << n;
         ++steps;
+        for (const auto& name : testsupport::ListDir(t->dir.path() / "ROUTE")) {
+            if (name.find(".)1(") != std::string::npos) ++insideUpdates;
+        }
         ASSERT_EQ(RunIn(*t, "/P", -1), 0) << "step " << n;
         ExpectNothingLost(*t, "stopped at step " + std::to_string(n));
         ExpectAllPacked(*t);
         if (HasFailure()) break;
     }
     EXPECT_GT(steps, 30);  // updates, commits, messages and each deletion
+    EXPECT_GT(insideUpdates, 5);
 }
 
 TEST_F(CrashTest, AKillAtARandomMomentLosesNothing) {

@@ -378,4 +378,43 @@ TEST_F(PackTest, APacketPathTooLongForTheSubjectStopsTheRun) {
     EXPECT_TRUE(fs::exists(Host("OUT/ZZZ00101.REP")));
 }
 
+// A run cut short inside an update leaves the packet as PKTxxxxx.)1( and a
+// part of the new one as PKTxxxxx.)2(: the next run, packing or unpacking,
+// first puts the packet back as it was; a leftover of a finished update
+// is removed.
+TEST_F(PackTest, AnInterruptedUpdateIsPutRightFirst) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    RunResult r = Zavpack("/P");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string packet = UpdatedPackets(r.out).at(0);
+    const fs::path file = PacketFile(packet);
+    const std::string original = ReadFile(file);
+    const fs::path oldTemp = fs::path(file).replace_extension(".)1(");
+    const fs::path newTemp = fs::path(file).replace_extension(".)2(");
+
+    for (const char* mode : {"/U", "/P"}) {
+        SCOPED_TRACE(mode);
+        fs::rename(file, oldTemp);
+        WriteFile(newTemp, original.substr(0, 10));
+        GameFile(4, "ZZZ00102.REP", {1, 2, 3});
+        r = Zavpack(mode);
+        const std::string restored = Notice("Restored " + packet + " after an interrupted update.");
+        EXPECT_EQ(r.out.substr(0, kBanner.size() + restored.size()), kBanner + restored) << r.out;
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(oldTemp));
+        EXPECT_FALSE(fs::exists(newTemp));
+    }
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ArchiveMembers(file).size(), 2u);
+
+    // A finished update whose old archive was not deleted yet.
+    WriteFile(oldTemp, original);
+    r = Zavpack("/U");
+    EXPECT_EQ(r.out, kBanner + Notice("Searching for inbound packets.") + Notice("No inbound packets to process."));
+    EXPECT_FALSE(fs::exists(oldTemp));
+    EXPECT_EQ(ArchiveMembers(file).size(), 2u);
+}
+
 }  // namespace
