@@ -6,6 +6,7 @@
 #include "dos/fossil.h"
 #include "dos/runtime.h"
 #include "dos/screen.h"
+#include "zav/screenimage.h"
 #include "zav/text.h"
 
 namespace zav {
@@ -38,8 +39,6 @@ bool Remote() { return Door.FossilPresent && !Door.LocalMode; }
 void BackgroundPoll() {
     if (Door.PollHook) Door.PollHook();
 }
-
-bool LocalIsMonochrome() { return dos::BiosVideoMode() == 7; }
 
 // ---- start-up and shut-down ----
 
@@ -238,7 +237,7 @@ void SetColour(uint8_t fg, uint8_t bg, bool blink) {
     if (fg == Door.CurFg && bg == Door.CurBg && b == Door.CurBlink) return;
     if (!Door.LocalMode && Door.AnsiOn && !Door.AvatarOn) SendText(AnsiColour(fg, bg, blink));
     if (!Door.LocalMode && Door.AvatarOn) SendText(AvatarColour(fg, bg, blink));
-    if (!LocalIsMonochrome()) {
+    if (!IsMonochrome) {
         // As Turbo Pascal's TextColor takes a byte: bit 7 blinks, the low
         // four bits are the colour.
         dos::TextColor(uint8_t(fg + (blink ? 128 : 0)));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/screen.h"
+#include "zav/screenimage.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ struct LocalDoor : ::testing::Test {
     void SetUp() override {
         Door = DoorSession{};
         Door.FossilPresent = true;  // a driver, but no caller
-        dos::SetBiosVideoMode(3);
+        dos::ResetScreenForTest();
+        IsMonochrome = false;
         dos::SetWindow(1, 1, 80, 25);
         dos::SetTextAttr(0x07);
         dos::ClrScr();
@@ -120,14 +122,14 @@ TEST_F(LocalDoor, SetColourChangesTheLocalColourAndCachesIt) {
 }
 
 TEST_F(LocalDoor, MonochromeScreenKeepsItsColourButTheCacheMoves) {
-    dos::SetBiosVideoMode(7);
+    IsMonochrome = true;  // chosen at start-up from the BIOS video mode
     SetColour(12, 4, true);
     WriteText("m");
     EXPECT_EQ(Attr(1, 1), 0x07);
     EXPECT_EQ(Door.CurFg, 12);
     EXPECT_EQ(Door.CurBg, 4);
     EXPECT_EQ(Door.CurBlink, 1);
-    dos::SetBiosVideoMode(3);
+    IsMonochrome = false;
 }
 
 TEST_F(LocalDoor, GotoNeedsAnsiOrAvatarAndMovesTheLocalCursor) {

@@ -5,17 +5,10 @@
 
 #include "dos/stdout.h"
 #include "packer_driver.h"
-
-namespace {
-
-// The run-time start-up every program of the system goes through before
-// its own work.
-void StartUp() {}
-
-}  // namespace
+#include "zav/startup.h"
 
 int main(int argc, char** argv) {
-    StartUp();
+    zav::StartProgram(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int code = zavpack::RunPacker(args);
     dos::StdFlush();

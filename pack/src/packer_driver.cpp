@@ -6,6 +6,7 @@
 #include "dos/textfile.h"
 #include "inbound.h"
 #include "outbound.h"
+#include "zav/console.h"
 #include "zav/gameconfig.h"
 #include "zav/text.h"
 
@@ -49,7 +50,7 @@ void WriteUsage() {
 }
 
 void ChooseSharingMode() {
-    if (dos::ShareResident()) dos::SetFileMode(0x42);
+    if (zav::ShareInstalled()) dos::SetFileMode(0x42);
 }
 
 std::string MissingStartupFile() {

@@ -35,7 +35,6 @@
 extern char** environ;
 
 namespace dos {
-void SetCallerLine(int inFd, int outFd);  // TEMP until the screen's header has it
 
 namespace {
 

@@ -241,8 +241,8 @@ struct Keyboard {
 };
 
 Keyboard& K() {
-    static Keyboard k;
-    return k;
+    static auto* k = new Keyboard;  // lives through the exit handlers
+    return *k;
 }
 
 bool AtEnd() { return term::KeyFd() < 0 || K().eof; }

@@ -41,8 +41,8 @@ struct Screen {
 };
 
 Screen& S() {
-    static Screen s;
-    return s;
+    static auto* s = new Screen;  // lives through the exit handlers
+    return *s;
 }
 
 // Scrolls the rows top..bottom of the columns left..right up by one; the new

@@ -9,8 +9,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "dos/runtime.h"
 #include "dos/screen.h"
 #include "terminal.h"
 
@@ -33,7 +32,7 @@ void WriteRedirected(const std::string& cp437) {
     static bool atexitSet = false;
     if (!atexitSet) {
         atexitSet = true;
-        std::atexit(FlushHeldCr);
+        AddExitHandler(FlushHeldCr);
     }
     term::FlushPlainCopy();  // console text written before this comes first
     std::string text;

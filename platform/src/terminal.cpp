@@ -21,6 +21,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "dos/runtime.h"
 #include "dos/screen.h"
 
 namespace dos {
@@ -76,8 +77,8 @@ struct Devices {
 };
 
 Devices& D() {
-    static Devices d;
-    return d;
+    static auto* d = new Devices;  // lives through the exit handlers
+    return *d;
 }
 
 bool FdOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -143,16 +144,25 @@ void RestoreFromSignal() {
     errno = saved;
 }
 
+// Re-raises a signal with its default action, at once: the signal is
+// blocked while its handler runs.
+void RaiseDefault(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
 void OnFatalSignal(int sig) {
     RestoreFromSignal();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    RaiseDefault(sig);
 }
 
 void OnStop(int sig) {
     RestoreFromSignal();
-    signal(sig, SIG_DFL);
-    raise(sig);  // stops here until continued
+    RaiseDefault(sig);  // stops here until continued
     int saved = errno;
     struct sigaction sa {};
     sa.sa_handler = OnStop;
@@ -190,6 +200,7 @@ void InstallSignals() {
 
 struct Renderer {
     bool active = false;     // the terminal has been written to since start / shutdown
+    bool fresh = false;      // just activated: the terminal's modes are to be set
     bool full = false;       // full-screen; otherwise a teletype
     bool haveFrame = false;  // 'last' is what the terminal shows
     uint8_t last[kScreenBytes];
@@ -216,8 +227,8 @@ struct Renderer {
 };
 
 Renderer& R() {
-    static Renderer r;
-    return r;
+    static auto* r = new Renderer;  // lives through the exit handlers
+    return *r;
 }
 
 struct PlainCopy {
@@ -229,17 +240,18 @@ struct PlainCopy {
 };
 
 PlainCopy& P() {
-    static PlainCopy p;
-    return p;
+    static auto* p = new PlainCopy;  // lives through the exit handlers
+    return *p;
 }
 
-void AtExit() { term::Shutdown(); }
-
+// The terminal is given back by an exit handler of the run-time, so that it
+// happens on every way out (Halt, a run-time error, the end of main) and
+// before the run-time error report is written.
 void EnsureAtExit() {
     static bool set = false;
     if (!set) {
         set = true;
-        std::atexit(AtExit);
+        AddExitHandler([] { term::Shutdown(); });
     }
 }
 
@@ -274,7 +286,7 @@ void Activate() {
     InstallSignals();
     EnsureAtExit();
     QuerySize();
-    r.haveFrame = false;
+    r.fresh = true;
     r.tcol = r.trow = -1;
     r.cursorHidden = -1;
     UpdateRestoreBytes();
@@ -371,7 +383,10 @@ void DrawFrame(std::string& out) {
         out += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
         r.sgr = -1;
         r.tcol = r.trow = 0;
+    } else if (r.fresh) {
+        out += "\x1b[?7l";  // taken back after a shutdown: the frame is still there
     }
+    r.fresh = false;
     int rows = std::min(kScreenRows, r.termRows), cols = std::min(kScreenCols, r.termCols);
     auto differs = [&](int c, int row) {
         int i = 2 * (row * kScreenCols + c);
@@ -498,6 +513,11 @@ bool LocaleIsUtf8() {
 bool HasLocalTerminal() { return term::ScreenFd() >= 0; }
 void RefreshScreen() { term::Refresh(); }
 void ShutdownScreen() { term::Shutdown(); }
+
+void RedrawScreen() {
+    R().haveFrame = false;
+    term::Refresh();
+}
 
 void SetCallerLine(int inFd, int outFd) {
     term::Shutdown();

@@ -49,4 +49,13 @@ TEST(StdoutRedirected, NothingIsLostWhenTheProgramEndsAtOnce) {
     EXPECT_EQ(r.out, "first\nno line end");
 }
 
+TEST(StdoutRedirected, HaltAndRunErrorKeepEverythingInOrder) {
+    auto h = testsupport::Run(SCREENPROBE, {"S:line", "w:console text", "s:tail", "h:4"});
+    EXPECT_EQ(h.exitCode, 4);
+    EXPECT_EQ(h.out, "line\nconsole texttail\n");
+    auto e = testsupport::Run(SCREENPROBE, {"w:before the error", "e!:101"});
+    EXPECT_EQ(e.exitCode, 101);
+    EXPECT_EQ(e.out.rfind("before the error\nRuntime error 101", 0), 0u) << e.out;
+}
+
 }  // namespace

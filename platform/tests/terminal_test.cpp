@@ -141,7 +141,7 @@ TEST_F(Renderer, MonochromeAttributes) {
     EXPECT_TRUE(Has(s, "\x1b[0;1mbright"));
 }
 
-TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTheNextRefreshRedraws) {
+TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTakesItAgain) {
     dos::ClrScr();
     dos::ConWrite("hello");
     dos::RefreshScreen();
@@ -153,8 +153,15 @@ TEST_F(Renderer, ShutdownGivesTheTerminalBackAndTheNextRefreshRedraws) {
     EXPECT_TRUE(Has(s, "\x1b[2;1H")) << "the shell goes on below the text: " << s;
     dos::ShutdownScreen();
     EXPECT_EQ(Sent(), "") << "a second shutdown (exit handlers twice) sends nothing";
-    dos::ConWrite(" again");  // back from a DOS shell
+    dos::ConWrite(" again");  // a late exit handler's text
     dos::RefreshScreen();
+    s = Sent();
+    EXPECT_FALSE(Has(s, "\x1b[2J")) << "the last frame is still on the terminal";
+    EXPECT_TRUE(Has(s, "\x1b[1;7H\x1b[0;37;40magain")) << "only what changed: " << s;
+    EXPECT_TRUE(Has(s, "\x1b[?7l"));
+    dos::ShutdownScreen();
+    Sent();
+    dos::RedrawScreen();  // back from a DOS shell
     s = Sent();
     EXPECT_TRUE(Has(s, "\x1b[2J"));
     EXPECT_TRUE(Has(s, "hello again"));
@@ -207,6 +214,32 @@ TEST(RendererPty, SignalRestoresTheTerminal) {
     EXPECT_TRUE(Has(r.output, "\x1b[?7h")) << "autowrap back on";
 }
 
+TEST(RendererPty, AStopRequestLeavesTheProgramWorking) {
+    // The program here leads its own session, so the system discards the
+    // stop itself; what matters is that the handler hands the terminal back,
+    // lets the stop happen, and afterwards the program reads keys in raw mode
+    // again without spinning.
+    termios resumed{};
+    ptyrun::Options o;
+    o.afterTyping = [&](pid_t pid, int master) {
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        kill(pid, SIGTSTP);
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (slave >= 0) {
+            tcgetattr(slave, &resumed);
+            close(slave);
+        }
+        ASSERT_EQ(write(master, "q", 1), 1);
+    };
+    testsupport::TempDir dir;
+    auto r = ptyrun::Run(SCREENPROBE, {"c", "w:waiting", "k:1", "keylog:" + (dir / "k").string()}, {}, o);
+    EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u) << "raw again";
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "k"), "113,16;");
+    EXPECT_LT(r.cpuSeconds, 0.25);
+}
+
 // --- A remote session's line is never the local screen or keyboard ------------
 
 TEST(CallerLine, APseudoTerminalThatIsTheCallersLineIsLeftAlone) {
@@ -243,7 +276,9 @@ class Tmux : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "zavtest-" + std::to_string(getpid());
+        // One server per test: a server just killed may still hold its socket.
+        socket_ = "zavtest-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     void TearDown() override {
         if (!socket_.empty()) Sh("tmux -L " + socket_ + " kill-server 2>/dev/null");

@@ -166,7 +166,9 @@ TEST_F(ZavScore, OneParameterWritesThePlainBoardOnlyAndReplacesAnOldFile) {
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(ReadFile(dir / "SCORE.ASC"), PlainBoard(kListed, kLong));
     EXPECT_EQ(testsupport::ListDir(dir.path()), (std::vector<std::string>{"SCORE.ASC", "zav.dat"}));
-    EXPECT_NE(r.out.find("\n\n\n Creating ASCII Score board......"), std::string::npos) << r.out;
+    // The box's bottom row, an empty row, then the message (the first of the
+    // two empty lines lands on the box's last row, as on the screen).
+    EXPECT_NE(r.out.find("\n\n Creating ASCII Score board......"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" Creating ANSI"), std::string::npos);
 }
 
@@ -232,7 +234,7 @@ TEST_F(ZavScore, AnEmptyFirstNameMeansTheStandardOutput) {
 TEST_F(ZavScore, MissingEmpireFileSaysSoAndEndsWithZero) {
     auto r = Score({"a.asc", "a.ans"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("\n\n ZAV.DAT not found program terminating.. \n\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n ZAV.DAT not found program terminating.. \n\n"), std::string::npos) << r.out;
     EXPECT_TRUE(testsupport::ListDir(dir.path()).empty());
 }
 

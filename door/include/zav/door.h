@@ -92,7 +92,4 @@ std::string AnsiColour(uint8_t fg, uint8_t bg, bool blink);
 std::string AvatarColour(uint8_t fg, uint8_t bg, bool blink);
 void DoorGotoXY(uint8_t column, uint8_t row);
 
-// The local screen is monochrome (BIOS video mode 7): local colours stay.
-bool LocalIsMonochrome();
-
 }  // namespace zav

@@ -55,8 +55,11 @@ bool HasLocalTerminal();
 void RefreshScreen();
 // Leaves the terminal as it found it (called at exit). Also usable before
 // handing the terminal to a child (a DOS shell): the next refresh or key read
-// takes it back and redraws the whole screen.
+// takes it back; call RedrawScreen when the child has drawn on it.
 void ShutdownScreen();
+// Clears the terminal and draws the whole screen again (after a child
+// program used the terminal); no-op without one.
+void RedrawScreen();
 
 // The caller's line of a remote session (the descriptors the line stand-in
 // reads and writes; -1 for none). From then on neither the renderer nor the

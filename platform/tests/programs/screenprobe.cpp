@@ -13,6 +13,7 @@
 //   r  RefreshScreen   z  ShutdownScreen   q:MS  sleep
 //   caller:IN,OUT  SetCallerLine(IN, OUT)
 //   x:CODE  exit now with CODE (no exit handlers of the program's own)
+//   h:CODE  Halt(CODE)         e!:CODE  RunError(CODE)
 //   keylog:FILE  where the key log goes (written at the end)
 //   dump:FILE    screen memory, then "col,row" of the cursor (written at the end)
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "dos/keyboard.h"
+#include "dos/runtime.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
 
@@ -118,6 +120,12 @@ int main(int argc, char** argv) {
         else if (op == "x") {
             Finish();
             std::exit(std::stoi(arg));
+        } else if (op == "h") {
+            Finish();
+            dos::Halt(std::stoi(arg));
+        } else if (op == "e!") {
+            Finish();
+            dos::RunError(std::stoi(arg));
         } else if (op == "keylog") keyLogFile = arg;
         else if (op == "dump") dumpFile = arg;
         else {
