@@ -217,14 +217,14 @@ bool FileSpecList::Add(std::string_view path, bool wildcard) {
     } else {
         char name[kMaxSpecName];
         size_t nameLen = parts.Name.size();
-        std::memcpy(name, parts.Name.data(), nameLen);
+        if (nameLen) std::memcpy(name, parts.Name.data(), nameLen);
         if (nameLen == 0) {
             std::memset(name, '?', kMaxSpecName);
             nameLen = kMaxSpecName;
         }
         char ext[kMaxSpecExt];
         size_t extLen = parts.Ext.size();
-        std::memcpy(ext, parts.Ext.data(), extLen);
+        if (extLen) std::memcpy(ext, parts.Ext.data(), extLen);
         if (!parts.HasDot) {
             std::memset(ext, '?', kMaxSpecExt);
             extLen = kMaxSpecExt;
@@ -260,8 +260,8 @@ bool FileSpecList::Matches(std::string_view path) const {
     PathParts parts = SplitPath(norm.View());
     char name[kMaxSpecName] = {};
     char ext[kMaxSpecExt] = {};
-    std::memcpy(name, parts.Name.data(), parts.Name.size());
-    std::memcpy(ext, parts.Ext.data(), parts.Ext.size());
+    if (!parts.Name.empty()) std::memcpy(name, parts.Name.data(), parts.Name.size());
+    if (!parts.Ext.empty()) std::memcpy(ext, parts.Ext.data(), parts.Ext.size());
 
     for (const FileSpec* e = Head; e; e = e->Next) {
         if (parts.Name.size() > e->Name.size() || parts.Ext.size() > e->Ext.size()) continue;

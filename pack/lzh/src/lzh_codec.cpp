@@ -390,107 +390,125 @@ int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
 // --- encoder -----------------------------------------------------------------------
 
 namespace {
+
 constexpr uint16_t kNil = kWindow;
+
+// Index of the first differing byte of two words loaded from memory.
+inline int FirstDifference(uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_ctzll(x) >> 3;
+    else
+        return __builtin_clzll(x) >> 3;
 }
 
+inline uint64_t ToBigEndian(uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(w);
+    else
+        return w;
+}
+
+}  // namespace
+
 void Encoder::InitMatcher() {
-    for (int i = kWindow + 1; i <= kWindow + 256; ++i) rson_[i] = kNil;
+    for (int i = kWindow + 1; i <= kWindow + 256; ++i) son_[i][1] = kNil;
     for (int i = 0; i < kWindow; ++i) dad_[i] = kNil;
 }
 
+// The binary search tree of the window (the published LZSS one): one tree
+// per first byte, whose root hangs right of node N + 1 + byte; son_[p][0] is
+// the left child, son_[p][1] the right one.
 void Encoder::InsertNode(int r) {
-    int cmp = 1;
     const uint8_t* key = &text_[r];
     int p = kWindow + 1 + key[0];
-    rson_[r] = lson_[r] = kNil;
-    matchLength_ = 0;
+    son_[r][0] = son_[r][1] = kNil;
+    // The longest match met so far and its position (distance - 1); among
+    // equal lengths the nearest wins. Lengths below 3 are never coded, so
+    // they need no special care here.
+    int length = 0, position = 0;
+    int dir = 1;
+    // Common prefix lengths of the key with the nearest nodes below and
+    // above it met so far: every node of the subtree searched lies between
+    // those two, so it shares at least the shorter prefix with the key and
+    // the comparison may start there (every string of this tree begins
+    // with key[0]).
+    int lowLen = 1, highLen = 1;
+    // Both children of a node are read before its string is compared, so
+    // that the next step does not wait for them.
+    int left = son_[p][0], right = son_[p][1];
     for (;;) {
-        if (cmp >= 0) {
-            if (rson_[p] != kNil) {
-                p = rson_[p];
-            } else {
-                rson_[p] = static_cast<uint16_t>(r);
-                dad_[r] = static_cast<uint16_t>(p);
-                return;
-            }
-        } else {
-            if (lson_[p] != kNil) {
-                p = lson_[p];
-            } else {
-                lson_[p] = static_cast<uint16_t>(r);
-                dad_[r] = static_cast<uint16_t>(p);
-                return;
-            }
+        int next = dir ? right : left;
+        if (next == kNil) {
+            son_[p][dir] = static_cast<uint16_t>(r);
+            dad_[r] = static_cast<uint16_t>(p);
+            matchLength_ = length;
+            matchPosition_ = position;
+            return;
         }
+        p = next;
+        left = son_[p][0];
+        right = son_[p][1];
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
-        int i = 1;
-        cmp = 0;
-        for (; i < kLookAhead; i += 8) {
-            uint64_t a, b;
+        int i = lowLen < highLen ? lowLen : highLen;
+        uint64_t a, b, x;
+        for (;;) {
             std::memcpy(&a, key + i, 8);
             std::memcpy(&b, other + i, 8);
-            if (uint64_t x = a ^ b) {
-                if constexpr (std::endian::native == std::endian::little)
-                    i += __builtin_ctzll(x) >> 3;
-                else
-                    i += __builtin_clzll(x) >> 3;
-                if (i < kLookAhead) cmp = int{key[i]} - int{other[i]};
-                break;
-            }
+            if ((x = a ^ b) != 0) break;
+            i += 8;
+            if (i >= kLookAhead) break;
         }
-        if (i > kLookAhead) i = kLookAhead;
-        if (i > kThreshold) {
-            int pos = ((r - p) & (kWindow - 1)) - 1;
-            if (i > matchLength_) {
-                matchPosition_ = pos;
-                matchLength_ = i;
-                if (i >= kLookAhead) break;
-            } else if (i == matchLength_ && pos < matchPosition_) {
-                matchPosition_ = pos;
-            }
+        int pos = ((r - p) & (kWindow - 1)) - 1;
+        if (x == 0 || (i += FirstDifference(x)) >= kLookAhead) {
+            // A full-length match: the new position takes the old one's place.
+            matchLength_ = kLookAhead;
+            matchPosition_ = pos;
+            break;
         }
+        bool better = i > length || (i == length && pos < position);
+        length = better ? i : length;
+        position = better ? pos : position;
+        // The words compared as big-endian numbers order the strings.
+        dir = ToBigEndian(a) > ToBigEndian(b);
+        lowLen = dir ? i : lowLen;
+        highLen = dir ? highLen : i;
     }
-    // A full-length match: the new position replaces the old one.
     dad_[r] = dad_[p];
-    lson_[r] = lson_[p];
-    rson_[r] = rson_[p];
-    dad_[lson_[p]] = static_cast<uint16_t>(r);
-    dad_[rson_[p]] = static_cast<uint16_t>(r);
-    if (rson_[dad_[p]] == p)
-        rson_[dad_[p]] = static_cast<uint16_t>(r);
-    else
-        lson_[dad_[p]] = static_cast<uint16_t>(r);
+    son_[r][0] = son_[p][0];
+    son_[r][1] = son_[p][1];
+    dad_[son_[p][0]] = static_cast<uint16_t>(r);
+    dad_[son_[p][1]] = static_cast<uint16_t>(r);
+    int d = dad_[p];
+    son_[d][son_[d][1] == p] = static_cast<uint16_t>(r);
     dad_[p] = kNil;
 }
 
 void Encoder::DeleteNode(int p) {
     if (dad_[p] == kNil) return;
     int q;
-    if (rson_[p] == kNil) {
-        q = lson_[p];
-    } else if (lson_[p] == kNil) {
-        q = rson_[p];
+    if (son_[p][1] == kNil) {
+        q = son_[p][0];
+    } else if (son_[p][0] == kNil) {
+        q = son_[p][1];
     } else {
-        q = lson_[p];
-        if (rson_[q] != kNil) {
+        q = son_[p][0];
+        if (son_[q][1] != kNil) {
             do {
-                q = rson_[q];
-            } while (rson_[q] != kNil);
-            rson_[dad_[q]] = lson_[q];
-            dad_[lson_[q]] = dad_[q];
-            lson_[q] = lson_[p];
-            dad_[lson_[p]] = static_cast<uint16_t>(q);
+                q = son_[q][1];
+            } while (son_[q][1] != kNil);
+            son_[dad_[q]][1] = son_[q][0];
+            dad_[son_[q][0]] = dad_[q];
+            son_[q][0] = son_[p][0];
+            dad_[son_[p][0]] = static_cast<uint16_t>(q);
         }
-        rson_[q] = rson_[p];
-        dad_[rson_[p]] = static_cast<uint16_t>(q);
+        son_[q][1] = son_[p][1];
+        dad_[son_[p][1]] = static_cast<uint16_t>(q);
     }
     dad_[q] = dad_[p];
-    if (rson_[dad_[p]] == p)
-        rson_[dad_[p]] = static_cast<uint16_t>(q);
-    else
-        lson_[dad_[p]] = static_cast<uint16_t>(q);
+    int d = dad_[p];
+    son_[d][son_[d][1] == p] = static_cast<uint16_t>(q);
     dad_[p] = kNil;
 }
 

@@ -197,9 +197,8 @@ private:
     // The window, its first F - 1 bytes mirrored behind it, and slack for
     // word-wise comparison.
     uint8_t text_[kWindow + kLookAhead + 16];
-    uint16_t lson_[kWindow + 1];
-    uint16_t rson_[kWindow + 257];
-    uint16_t dad_[kWindow + 1];
+    uint16_t son_[kWindow + 257][2];  // left and right child
+    uint16_t dad_[kWindow + 257];
 };
 
 }  // namespace lh1
