@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "pack_fixture.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -298,32 +299,17 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
     }
 }
 
-TEST_F(ZavpackTest, YesNoSettingsOfEveryForm) {
-    // Lines 19 and 20 count as "no" by their first character alone; none of
-    // the forms is an error.
-    Install();
-    for (const char* value : {"No", "no", "N", "Y", "yes", "", "Yes", "nonsense", "0"}) {
-        auto l = ConfigLines();
-        l[18] = value;
-        l[19] = value;
-        WriteFile(game() / "ZAV.CFG", Lines(l));
-        for (const char* mode : {"/P", "/U"}) {
-            const RunResult r = Zavpack({mode});
-            EXPECT_EQ(r.exitCode, 0) << '"' << value << '"' << " " << mode << "\n" << r.out;
-            EXPECT_EQ(r.out, kBanner + (mode[1] == 'P' ? Notice("Done.") : "")) << '"' << value << '"';
-        }
-    }
-}
-
 TEST_F(ZavpackTest, RunsWithoutStandardInput) {
     // As cron and CI start it: no terminal, and no standard input at all.
     Install();
-    for (const char* mode : {"/P", "/U"}) {
-        const RunResult r = Zavpack({mode}, {}, true);
-        EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.out << r.err;
-        EXPECT_EQ(r.out, kBanner + (mode[1] == 'P' ? Notice("Done.") : "")) << mode;
-        EXPECT_EQ(r.err, "") << mode;
-    }
+    const RunResult p = Zavpack({"/P"}, {}, true);
+    EXPECT_EQ(p.exitCode, 2) << p.out << p.err;
+    EXPECT_EQ(p.out, kBanner + kNothingToPack);
+    EXPECT_EQ(p.err, "");
+    const RunResult u = Zavpack({"/U"}, {}, true);
+    EXPECT_EQ(u.exitCode, 1) << u.out << u.err;
+    EXPECT_EQ(u.out, kBanner + kNothingToUnpack);
+    EXPECT_EQ(u.err, "");
     fs::remove(game() / "CONFIG.ZAV");
     const RunResult r = Zavpack({"/P"}, {}, true);
     EXPECT_EQ(r.exitCode, 1);
@@ -349,4 +335,77 @@ TEST_F(ZavpackTest, MessagesFollowAUtf8Locale) {
     const RunResult r = Zavpack({"/P"}, {{"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, kBanner + "\xE2\x96\xA0 ERROR: ZAV.CFG not found!\n");
+}
+
+// ---------------------------------------------------------------- what the settings do
+
+namespace {
+
+class SettingsTest : public packtest::GameDirTest {
+protected:
+    // One game file for 1:2/3 packed with the configuration as it stands;
+    // answers the output and the packet message's kludge lines.
+    std::pair<RunResult, std::string> PackOne() {
+        for (const char* d : {"NETMAIL", "OUT", "ROUTE"}) {
+            fs::remove_all(Host(d));
+            fs::create_directories(Host(d));
+        }
+        for (const auto& f : {"GAME/ZAV.CFG", "GAME/NODES.CTL"}) fs::remove(Host(f));
+        for (const auto& e : fs::directory_iterator(Host("GAME")))
+            if (e.path().extension() == ".zav" || e.path().extension() == ".ZAV") fs::remove(e.path());
+        nodes_.clear();
+        Node("1:2/3", "C");
+        Install();
+        GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+        const RunResult r = Zavpack("/P");
+        const fs::path message = Netmail("3.msg");
+        return {r, fs::exists(message) ? packtest::ReadMessage(message).Kludges : std::string()};
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, LinesNineteenAndTwentyDecideIntlAndDirect) {
+    // By the first character alone: N or n is no, anything else yes.
+    struct Case {
+        const char* intl;
+        const char* direct;
+        bool wantIntl, wantDirect;
+    };
+    const Case cases[] = {
+        {"Yes", "Yes", true, true}, {"No", "No", false, false}, {"no", "no", false, false},
+        {"Y", "Y", true, true},     {"", "", true, true},       {"yes", "no", true, false},
+        {"nonsense", "0", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line 19 \"") + c.intl + "\", line 20 \"" + c.direct + "\"");
+        config_[18] = c.intl;
+        config_[19] = c.direct;
+        const auto [r, kludges] = PackOne();
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(kludges.find("\x01INTL 1:2/3 1:2/1\r\n") != std::string::npos, c.wantIntl) << kludges;
+        EXPECT_NE(kludges.find(c.wantDirect ? "\x01" "FLAGS DIR KFS\r\n" : "\x01" "FLAGS KFS\r\n"),
+                  std::string::npos)
+            << kludges;
+    }
+}
+
+TEST_F(SettingsTest, ShortFilesPutThePacketsInTheGameDirectory) {
+    // Without line 18 the packets go to the game directory of line 3; the
+    // missing yes/no lines count as yes.
+    for (size_t lines : {17u, 6u}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        config_.resize(lines);
+        const auto [r, kludges] = PackOne();
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::vector<std::string> packets = UpdatedPackets(r.out);
+        ASSERT_EQ(packets.size(), 1u) << r.out;
+        EXPECT_EQ(packets[0].rfind("G:\\GAME\\PKT", 0), 0u) << packets[0];
+        std::string name = packets[0].substr(8);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(fs::exists(Host("GAME/" + name))) << name;
+        EXPECT_TRUE(testsupport::ListDir(Host("ROUTE")).empty());
+        EXPECT_NE(kludges.find("\x01INTL 1:2/3 1:2/1\r\n"), std::string::npos) << kludges;
+        EXPECT_NE(kludges.find("\x01" "FLAGS DIR KFS\r\n"), std::string::npos) << kludges;
+    }
 }
