@@ -284,9 +284,12 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
             if (!comps.empty()) comps.pop_back();
             continue;
         }
-        // DOS ignores dots at the end of a name ("FILE." is FILE).
+        // DOS ignores dots at the end of a name ("FILE." is FILE). A name of
+        // dots only ("...") stays as it is: cut, it would become "." and
+        // stand for the directory itself.
         std::string n = c;
         while (n.size() > 1 && n.back() == '.') n.pop_back();
+        if (n == ".") n = c;
         comps.push_back({n, false});
     }
 
@@ -416,6 +419,24 @@ int SetCurrentDrive(int drive) {
     }
     t.current = drive;
     return kOk;
+}
+
+DriveState SaveDriveState() {
+    detail::EnsureInit();
+    const Table& t = T();
+    DriveState s;
+    s.current = t.current;
+    for (int d = 1; d <= 26; ++d) s.cwd[d] = t.drives[d].cwd;
+    return s;
+}
+
+void RestoreDriveState(const DriveState& state) {
+    detail::EnsureInit();
+    Table& t = T();
+    for (int d = 1; d <= 26; ++d)
+        if (t.drives[d].present) t.drives[d].cwd = state.cwd[d];
+    // Going to the drive enters its directory by its host spelling.
+    if (SetCurrentDrive(state.current) != kOk) SetCurrentDrive(t.current);
 }
 
 std::optional<std::string> CurrentDirectory(int drive) {

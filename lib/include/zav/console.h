@@ -14,6 +14,10 @@ void EraseBack(uint8_t fill = ' ');
 void PressEnter();
 bool PeekKey(uint8_t& ch);
 void FastWriteText(uint8_t col, uint8_t row, uint8_t attr, const std::string& text);
+// The text segment that direct writes use: B000h when the BIOS video mode is
+// 7 (monochrome), else B800h; and the memory behind a text segment.
+uint16_t VideoSegment();
+uint8_t* TextSegmentMemory(uint16_t segment);
 bool ShareInstalled();
 void DrawDoubleBox(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
 

@@ -31,6 +31,9 @@ std::string SqueezeText(std::string_view text);
 std::string PadLeft(std::string_view text, uint8_t width);
 std::string PadRight(std::string_view text, uint8_t width);
 
+// A message line of the command-line tools: character 254, a space, the text.
+std::string NoticeText(std::string_view text);
+
 std::string LongText(int32_t value);
 std::string HexText(uint32_t value);
 std::array<bool, 8> FlagsFromByte(uint8_t value);

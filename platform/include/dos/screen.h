@@ -53,8 +53,28 @@ void ConWriteLine(const std::string& cp437 = "");
 bool HasLocalTerminal();
 // Sends what changed since the last refresh to the terminal; no-op without one.
 void RefreshScreen();
-// Leaves the terminal as it found it (called at exit).
+// Leaves the terminal as it found it (called at exit). Also usable before
+// handing the terminal to a child (a DOS shell): the next refresh or key read
+// takes it back; call RedrawScreen when the child has drawn on it.
 void ShutdownScreen();
+// Clears the terminal and draws the whole screen again (after a child
+// program used the terminal); no-op without one.
+void RedrawScreen();
+
+// The caller's line of a remote session (the descriptors the line stand-in
+// reads and writes; -1 for none). From then on neither the renderer nor the
+// keyboard uses a device that is the caller's line, the plain text copy of
+// console writes stays off the caller's standard output, and the end of
+// local input means "no local key" rather than an endless Enter.
+void SetCallerLine(int inFd, int outFd);
+
+// For tests: the keyboard reads 'keyFd', the renderer draws on 'screenFd' and
+// the plain text copy goes to 'plainCopyFd' (-1 for none of each), instead of
+// the devices found by looking at standard input, output and /dev/tty.
+void SetLocalTerminalForTest(int keyFd, int screenFd, int plainCopyFd);
+// For tests: blank screen in attribute 7, whole-screen window, cursor at the
+// top left, normal cursor shape, colour video mode.
+void ResetScreenForTest();
 
 // CP437 <-> UTF-8 for what is shown to a person.
 std::string Cp437ToUtf8(const std::string& cp437);
