@@ -269,23 +269,36 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
         BuildNetmail(toName, fromName, subject, destination, origin, priority, kind, fileFlag,
                      direct, immediate, now, MsgIdSerial(now));
 
-    // The next number after the highest. The file is made only when the
-    // name is still free: the game and the mailer write into this folder
-    // too, and a message that appeared meanwhile must not be overwritten,
-    // so a taken number moves on to the next.
-    dos::File file;
-    uint32_t number = static_cast<uint32_t>(HighestIn(folder)) + 1;
-    for (;; ++number) {
-        if (number > 0xFFFF) dos::RunError(dos::kAccessDenied);
-        result.Path = folder + LongText(static_cast<int32_t>(number)) + ".MSG";
-        const int rc = file.CreateNew(result.Path);
-        if (rc == 0) break;
-        if (rc != dos::kFileExists && !FileExists(result.Path)) dos::RunError(rc);
+    // The message is written completely under a temporary name first and
+    // only then given its number, so that an interruption never leaves a
+    // short message that the readers of the folder would stop on.
+    const std::string temp = folder + "ZAVMSG.$$$";
+    {
+        dos::File file;
+        dos::CheckIo(file.Create(temp));
+        dos::CheckIo(file.Write(bytes.data(), bytes.size()));
+        if (SyncNetmail) dos::CheckIo(file.Flush());
+        dos::CheckIo(file.Close());
     }
 
-    dos::CheckIo(file.Write(bytes.data(), bytes.size()));
-    if (SyncNetmail) dos::CheckIo(file.Flush());
-    dos::CheckIo(file.Close());
+    // The next number after the highest. The name is taken only when it is
+    // still free: the game and the mailer write into this folder too, and a
+    // message that appeared meanwhile must not be overwritten, so a taken
+    // number moves on to the next.
+    uint32_t number = static_cast<uint32_t>(HighestIn(folder)) + 1;
+    for (;; ++number) {
+        if (number > 0xFFFF) {
+            dos::DeleteFile(temp);
+            dos::RunError(dos::kAccessDenied);
+        }
+        result.Path = folder + LongText(static_cast<int32_t>(number)) + ".MSG";
+        const int rc = dos::RenameFile(temp, result.Path);
+        if (rc == 0) break;
+        if (rc != dos::kAccessDenied || !FileExists(result.Path)) {
+            dos::DeleteFile(temp);
+            dos::RunError(rc);
+        }
+    }
     // The new name must reach the disk as well as the data.
     if (SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
     return result;

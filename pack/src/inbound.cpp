@@ -1,7 +1,185 @@
 #include "inbound.h"
 
+#include <optional>
+#include <set>
+
+#include "crash_points.h"
+#include "dos/drives.h"
+#include "dos/files.h"
+#include "dos/runtime.h"
+#include "dos/stdout.h"
+#include "packer_driver.h"
+#include "packet_hooks.h"
+#include "recovery.h"
+#include "zav/filespec.h"
+#include "zav/lzh.h"
+#include "zav/text.h"
+
 namespace zavpack {
 
-void RunUnpack(const zav::PackerConfig&) {}
+namespace {
+
+constexpr const char* kPacketMask = "PKT*.ZAV";
+
+void Notice(const std::string& text) { dos::StdWriteLine(zav::NoticeText(text)); }
+
+// The current drive, and the current directory of it and of one other
+// drive, put back when the object goes.
+class DirectoryKeeper {
+public:
+    explicit DirectoryKeeper(int otherDrive) : drive_(dos::CurrentDrive()) {
+        dir_ = dos::CurrentDirectory(0);
+        if (otherDrive != 0 && otherDrive != drive_) {
+            other_ = otherDrive;
+            otherDir_ = dos::CurrentDirectory(otherDrive);
+        }
+    }
+    ~DirectoryKeeper() {
+        if (other_ != 0 && otherDir_) {
+            dos::SetCurrentDrive(other_);
+            dos::ChangeDirectory(*otherDir_);
+        }
+        dos::SetCurrentDrive(drive_);
+        if (dir_) dos::ChangeDirectory(*dir_);
+    }
+    DirectoryKeeper(const DirectoryKeeper&) = delete;
+    DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
+
+private:
+    int drive_;
+    std::optional<std::string> dir_;
+    int other_ = 0;
+    std::optional<std::string> otherDir_;
+};
+
+// The directory to change to: without its trailing backslash, except for a
+// root ("C:\" or "\"), which would otherwise name another directory.
+std::string DirectoryToEnter(const std::string& dir) {
+    std::string d = dir;
+    if (d.size() > 1 && d.back() == '\\' && !(d.size() == 3 && d[1] == ':')) d.pop_back();
+    return d;
+}
+
+// The first packet of the directory search that this run has not dealt
+// with yet.
+bool NextPacket(const std::set<std::string>& done, std::string& name) {
+    dos::SearchRec rec;
+    for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
+        if (done.count(rec.Name) == 0) {
+            name = rec.Name;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetAside(const std::string& dir, const std::string& name, uint16_t error) {
+    const std::string bad = BadPacketName("", name);
+    const std::string why = "ERROR: Packet " + name + " could not be unpacked (error " + zav::LongText(error) + ")";
+    if (!bad.empty() && dos::RenameFile(name, bad) == 0) {
+        dos::SyncDirectory(".");
+        Notice(why + ", kept as " + dir + bad);
+    } else {
+        Notice(why + ", left in place.");
+    }
+}
+
+// What an extraction cut short leaves: the archive reader writes each member
+// to a temporary LZHnnnnn.$$$ beside its name and renames it when complete.
+void RemoveExtractionLeftovers() {
+    std::set<std::string> names;
+    dos::SearchRec rec;
+    for (int rc = dos::FindFirst("LZH?????.$$$", dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
+        names.insert(rec.Name);
+    }
+    for (const std::string& n : names) zav::EraseFile(n);
+}
+
+// Unpacks the packets of the current directory, the inbound directory.
+void UnpackHere(const std::string& inboundDir) {
+    RemoveExtractionLeftovers();
+    std::set<std::string> done;
+    std::string name;
+    while (NextPacket(done, name)) {
+        done.insert(name);
+        uint16_t error = 0;
+        std::string shown;  // the member being extracted
+        {
+            std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
+            if (!archive) {
+                error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
+            } else {
+                SetProgressHooks(*archive);
+                archive->SetOnFile([&shown](const zav::LzhMember* member, const std::string& file,
+                                            zav::LzhReader& a) {
+                    shown = file;
+                    ShowArchiveFile(member, file, a);
+                });
+                archive->ClearOption(zav::lzhRestorePaths);
+                archive->Extract("*.*");
+                error = archive->TakeError();
+            }
+        }
+        // A member whose contents fail their check is not handed to the
+        // game; the packet keeps it.
+        if (error == zav::kLzhBadCrc && !shown.empty()) zav::EraseFile(shown);
+        CrashPoint();
+        if (error != 0) {
+            SetAside(inboundDir, name, error);
+            continue;
+        }
+        zav::EraseFile(name);
+        if (zav::FileExists(name)) {
+            Notice("ERROR: Could not delete " + inboundDir + name);
+        } else {
+            dos::SyncDirectory(".");
+        }
+        CrashPoint();
+    }
+}
+
+}  // namespace
+
+std::string BadPacketName(const std::string& dir, const std::string& packetName) {
+    const std::string base = std::string(zav::SplitPath(zav::UpperText(packetName)).Name);
+    for (int n = 0; n < 100; ++n) {
+        std::string ext = "BAD";
+        if (n > 0) ext = std::string("B") + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
+        const std::string candidate = base + "." + ext;
+        if (!zav::FileExists(dir + candidate)) return candidate;
+    }
+    return "";
+}
+
+void UnpackInbound(const std::string& inboundDir) {
+    Notice("Searching for inbound packets.");
+    if (!zav::FileExists(inboundDir + kPacketMask)) {
+        Notice("No inbound packets to process.");
+        dos::Halt(kExitSetup);
+    }
+
+    const std::string enter = DirectoryToEnter(inboundDir);
+    const int drive = enter.size() >= 2 && enter[1] == ':' ? zav::DriveNumber(enter[0]) : 0;
+    bool entered = false;
+    {
+        DirectoryKeeper keeper(drive);
+        int rc = drive != 0 ? dos::SetCurrentDrive(drive) : 0;
+        if (rc == 0) rc = dos::ChangeDirectory(enter);
+        if (rc == 0) {
+            entered = true;
+            UnpackHere(inboundDir);
+        }
+    }
+    if (!entered) {
+        Notice("ERROR: Could not change directory to: " + enter);
+        dos::Halt(kExitSetup);
+    }
+}
+
+void RunUnpack(const zav::PackerConfig& config) {
+    // An update of an outbound packet that was cut short is put right first.
+    RecoverPacketDirectory(config.PacketDir);
+    UnpackInbound(config.InboundDir);
+}
 
 }  // namespace zavpack

@@ -1,10 +1,80 @@
 // ZAVPACK /P: the game's outbound file attaches become one packet and one
 // netmail message per listed destination.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "zav/gameconfig.h"
 
 namespace zavpack {
 
+// One game message waiting to go out, in the order the directory search
+// found the messages.
+struct OutboundAttach {
+    std::string Path;  // the attached file, from the subject (at most 79)
+    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
+    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    uint16_t MsgNumber = 0;   // the decimal number of the message's file name
+    std::string MsgFile;      // the message's file name as found (e.g. 12.MSG)
+    bool Listed = false;      // put into the packet being made
+    OutboundAttach* Next = nullptr;
+};
+
+// One destination that gets a packet, in creation order.
+struct PacketJob {
+    std::string Path;  // the packet file
+    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
+    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    bool Existing = false;  // already attached by a message in the folder
+    PacketJob* Next = nullptr;
+};
+
+// A singly linked list that owns its entries.
+template <class T>
+struct LinkedList {
+    T* Head = nullptr;
+    T* Tail = nullptr;
+    size_t Count = 0;
+
+    void Append(T* entry) {
+        entry->Next = nullptr;
+        if (Tail != nullptr) Tail->Next = entry; else Head = entry;
+        Tail = entry;
+        ++Count;
+    }
+    void Release() {
+        while (Head != nullptr) {
+            T* next = Head->Next;
+            delete Head;
+            Head = next;
+        }
+        Tail = nullptr;
+        Count = 0;
+    }
+};
+
+// The two lists of a packing run. They are released on every way out of
+// the program (normal end, error exits, run-time errors).
+extern LinkedList<OutboundAttach> Attaches;
+extern LinkedList<PacketJob> Jobs;
+void ReleaseLists();
+
+// Builds the list of the game's outbound attaches from the netmail folder
+// (zav::NetmailPath). A message that cannot be read ends the program with
+// exit code 2.
+void ScanOutbound();
+
+// Builds the list of packets: one for every earlier packet still attached,
+// and a new one for every other destination that ZAVPACK.CFG lists. No
+// attach at all ends the program with exit code 2.
+void GroupPackets(const zav::PackerConfig& config);
+
+// Packs every job and sends new packets. Errors end the program with exit
+// code 2 or 3; jobs done before stay complete.
+void PackAndSend(const zav::PackerConfig& config);
+
+// The whole of /P after the start-up checks.
 void RunPack(const zav::PackerConfig& config);
 
 }  // namespace zavpack

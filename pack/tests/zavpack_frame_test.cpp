@@ -23,6 +23,12 @@ const std::string kUsage =
 
 std::string Notice(const std::string& text) { return "\xFE " + text + "\n"; }
 
+// What each mode says when it finds no work: exit codes 2 and 1.
+const std::string kNothingToPack =
+    Notice("Scanning netmail folder for outbound ZAV files") + Notice("No Outbound ZAV messages in netmail folder.");
+const std::string kNothingToUnpack =
+    Notice("Searching for inbound packets.") + Notice("No inbound packets to process.");
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
@@ -96,18 +102,23 @@ TEST_F(ZavpackTest, TheCommandLineIsCheckedBeforeTheStartupFiles) {
 
 TEST_F(ZavpackTest, SwitchesAreAccepted) {
     Install();
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"/P"}, kBanner + Notice("Done.")},
-        {{"-p"}, kBanner + Notice("Done.")},
-        {{"/pack"}, kBanner + Notice("Done.")},
-        {{"/P", "/X"}, kBanner + Notice("Done.")},
-        {{"/U"}, kBanner},
-        {{"-u"}, kBanner},
-        {{"/Unpack"}, kBanner},
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int code;
     };
-    for (const auto& [args, out] : cases) {
+    const std::vector<Case> cases = {
+        {{"/P"}, kBanner + kNothingToPack, 2},
+        {{"-p"}, kBanner + kNothingToPack, 2},
+        {{"/pack"}, kBanner + kNothingToPack, 2},
+        {{"/P", "/X"}, kBanner + kNothingToPack, 2},
+        {{"/U"}, kBanner + kNothingToUnpack, 1},
+        {{"-u"}, kBanner + kNothingToUnpack, 1},
+        {{"/Unpack"}, kBanner + kNothingToUnpack, 1},
+    };
+    for (const auto& [args, out, code] : cases) {
         const RunResult r = Zavpack(args);
-        EXPECT_EQ(r.exitCode, 0) << args[0] << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, code) << args[0] << "\n" << r.out;
         EXPECT_EQ(r.out, out) << args[0];
         EXPECT_EQ(r.err, "") << args[0];
     }
@@ -151,8 +162,8 @@ TEST_F(ZavpackTest, StartupFilesAreFoundWhateverTheirCase) {
     WriteFile(game() / "Nodes.Ctl", "");
     WriteFile(game() / "config.ZAV", "");
     const RunResult r = Zavpack({"/P"});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner + Notice("Done."));
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.out, kBanner + kNothingToPack);
 }
 
 TEST_F(ZavpackTest, EachZavCfgErrorEndsWithItsMessage) {
@@ -221,7 +232,8 @@ TEST_F(ZavpackTest, EachZavCfgErrorEndsWithItsMessage) {
 }
 
 TEST_F(ZavpackTest, RawBinaryZavCfgGetsAClearAnswer) {
-    // Whatever the bytes, the run ends with one line and code 0 or 1.
+    // Whatever the bytes, the run ends with one line and code 1, or finds
+    // the (empty) netmail folder and says so.
     Install();
     for (unsigned seed : {1u, 7u, 42u, 1234u}) {
         std::string b;
@@ -232,9 +244,13 @@ TEST_F(ZavpackTest, RawBinaryZavCfgGetsAClearAnswer) {
         }
         WriteFile(game() / "ZAV.CFG", b);
         const RunResult r = Zavpack({"/P"});
-        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << seed << ": " << r.exitCode;
+        EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 2) << seed << ": " << r.exitCode;
         ASSERT_EQ(r.out.rfind(kBanner + "\xFE ", 0), 0u) << seed;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << seed;
+        if (r.exitCode == 1) {
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << seed;
+        } else {
+            EXPECT_EQ(r.out, kBanner + kNothingToPack) << seed;
+        }
     }
 }
 
@@ -269,8 +285,8 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
     for (const auto& [name, file] : cases) {
         WriteFile(game() / "ZAV.CFG", file);
         const RunResult r = Zavpack({"/P"});
-        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.out;
-        EXPECT_EQ(r.out, kBanner + Notice("Done.")) << name;
+        EXPECT_EQ(r.exitCode, 2) << name << "\n" << r.out;
+        EXPECT_EQ(r.out, kBanner + kNothingToPack) << name;
     }
 }
 
@@ -285,8 +301,8 @@ TEST_F(ZavpackTest, HostDirectoriesOfAnyCaseResolve) {
     l[17] = "..\\ROUTE";              // relative to the game directory
     WriteFile(game() / "ZAV.CFG", Lines(l));
     const RunResult r = Zavpack({"/U"});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.out, kBanner + kNothingToUnpack);
 }
 
 TEST_F(ZavpackTest, MessagesFollowAUtf8Locale) {

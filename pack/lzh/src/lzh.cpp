@@ -1,0 +1,740 @@
+#include "zav/lzh.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/files.h"
+
+namespace zav {
+
+namespace {
+
+constexpr size_t kBlock = 4096;
+constexpr size_t kOutBufSize = 4156;  // a block and room for the last code
+constexpr size_t kScanSize = 2048;
+
+bool IsAllDots(std::string_view s) { return !s.empty() && s.find_first_not_of('.') == std::string_view::npos; }
+
+bool KnownMethod(const LzhHeader& h) {
+    return h.Method[1] == 'l' && h.Method[2] == 'h' && (h.MethodDigit() == '0' || h.MethodDigit() == '1');
+}
+
+}  // namespace
+
+// --- member list ---------------------------------------------------------------
+
+void LzhMemberList::Append(LzhMember* m) {
+    m->Next = nullptr;
+    if (!First)
+        First = m;
+    else
+        Last->Next = m;
+    Last = m;
+    ++Count;
+}
+
+void LzhMemberList::Clear() {
+    LzhMember* m = First;
+    while (m) {
+        LzhMember* next = m->Next;
+        delete m;
+        m = next;
+    }
+    First = Last = nullptr;
+    Count = 0;
+}
+
+// --- base ------------------------------------------------------------------------
+
+LzhArchive::~LzhArchive() {
+    if (ArchiveFile.IsOpen()) ArchiveFile.Close();
+}
+
+uint16_t LzhArchive::TakeError() {
+    uint16_t e = ErrorCode;
+    ErrorCode = 0;
+    return e;
+}
+
+// --- reader ------------------------------------------------------------------------
+
+LzhReader::~LzhReader() = default;
+
+bool LzhReader::AllowExtract(const LzhMember& member, const std::string& outName) {
+    return allowExtract_ ? allowExtract_(*this, member, outName) : true;
+}
+
+void LzhReader::Announce() {
+    if (onArchive_) onArchive_(*this);
+}
+
+void LzhReader::ShowFile(const LzhMember* member, const std::string& name) {
+    if (onFile_) onFile_(member, name, *this);
+}
+
+bool LzhReader::AfterExtract(const LzhMember& member, const std::string& outName) {
+    return afterExtract_ ? afterExtract_(*this, member, outName) : ErrorCode == 0;
+}
+
+bool LzhReader::Progress(uint32_t done, uint32_t total) {
+    return progress_ ? progress_(*this, done, total) : true;
+}
+
+void LzhReader::ClearReaderHooks() {
+    onArchive_ = nullptr;
+    onFile_ = nullptr;
+    allowExtract_ = nullptr;
+    afterExtract_ = nullptr;
+    progress_ = nullptr;
+}
+
+int LzhReader::OpenExisting(std::string_view name) {
+    ArchiveName = name;
+    if (int rc = ArchiveFile.OpenRead(ArchiveName.Str())) return rc;
+    ClearReaderHooks();
+    uint8_t buf[kScanSize];
+    size_t got = 0;
+    if (int rc = ArchiveFile.Read(buf, sizeof buf, got)) {
+        ArchiveFile.Close();
+        return rc;
+    }
+    // "-l?-" two bytes into a header; a hit at 0 or 1 cannot begin one.
+    for (size_t i = 2; i + 5 < got; ++i) {
+        if (buf[i] == '-' && buf[i + 1] == 'l' && buf[i + 4] == '-') {
+            StartOffset = static_cast<uint32_t>(i - 2);
+            return 0;
+        }
+    }
+    ArchiveFile.Close();
+    return kLzhNoSignature;
+}
+
+int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawOut) {
+    end = false;
+    uint8_t local[kLzhMaxHeaderBytes];
+    uint8_t* raw = rawOut ? rawOut : local;
+    if (int rc = ArchiveFile.Seek(pos)) return rc;
+    size_t got = 0;
+    if (int rc = ArchiveFile.Read(raw, kLzhFixedHeader, got)) return rc;
+    // The end marker, or the end of the file where the marker is missing.
+    if (got == 0 || raw[0] == 0) {
+        end = true;
+        return 0;
+    }
+    if (got < kLzhFixedHeader) return kLzhBadHeader;
+    if (ParseLzhFixedHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
+    size_t rest = h.TotalSize() - kLzhFixedHeader;
+    if (int rc = ArchiveFile.Read(raw + kLzhFixedHeader, rest, got)) return rc;
+    if (got < rest) return kLzhBadHeader;
+    if (ParseLzhHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
+    return 0;
+}
+
+int LzhReader::ListMembers(LzhMemberList& list, const FileSpecList* mask) {
+    uint64_t pos = StartOffset;
+    while (pos <= 0xFFFFFFFFu) {
+        LzhHeader h;
+        bool end = false;
+        if (int rc = ReadHeaderAt(static_cast<uint32_t>(pos), h, end)) return rc;
+        if (end) break;
+        uint64_t data = pos + h.TotalSize();
+        if (data > 0xFFFFFFFFu) break;
+        if (!mask || mask->Matches(h.Name.View())) {
+            LzhMember* m = TryNew<LzhMember>();
+            if (!m) return kLzhNoMemory;
+            m->Header = h;
+            m->DataPos = static_cast<uint32_t>(data);
+            m->Selected = 1;
+            list.Append(m);
+        }
+        pos = data + h.PackedSize;
+    }
+    return 0;
+}
+
+std::string LzhReader::OutputName(std::string_view storedName, bool restorePaths) {
+    std::string s(storedName.substr(0, storedName.find('\0')));
+    std::replace(s.begin(), s.end(), '/', '\\');
+    if (!s.empty() && s.back() == '\\') return std::string();  // a directory, not a file
+    if (!restorePaths) {
+        std::string n = FileNamePart(s);
+        return IsAllDots(n) ? std::string() : n;
+    }
+    size_t colon = s.rfind(':');
+    std::string_view rest = colon == std::string::npos ? std::string_view(s) : std::string_view(s).substr(colon + 1);
+    std::string out;
+    while (!rest.empty()) {
+        size_t cut = rest.find('\\');
+        std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (part.empty() || IsAllDots(part)) continue;
+        if (!out.empty()) out.push_back('\\');
+        out.append(part);
+    }
+    return out;
+}
+
+void LzhReader::Extract(std::string_view mask) {
+    ErrorCode = 0;
+    FileSpecList masks;
+    if (!masks.AddMask(mask)) {
+        ErrorCode = kLzhNoMemory;
+        return;
+    }
+    ClearOption(lzhCompressing | lzhDeleting);
+    Announce();
+    LzhMemberList members;
+    if (int rc = ListMembers(members, &masks)) {
+        ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    if (members.Count == 0) {
+        ErrorCode = kLzhNoMatch;
+        return;
+    }
+    for (LzhMember* m = members.First; m; m = m->Next) {
+        std::string out = OutputName(m->Header.Name.View(), HasOption(lzhRestorePaths));
+        if (!AllowExtract(*m, out)) continue;
+        ShowFile(m, out);
+        ErrorCode = static_cast<uint16_t>(ExtractMember(*m, out));
+        uint16_t kept = ErrorCode;
+        if (!AfterExtract(*m, out)) {
+            ErrorCode = kept;
+            break;
+        }
+        ErrorCode = 0;
+    }
+}
+
+namespace {
+
+// The packed data of one member, in blocks of at most 4,096 bytes.
+class MemberData final : public ByteSource {
+public:
+    MemberData(dos::File& f, uint32_t size) : f_(f), left_(size) {}
+    int Read(uint8_t* buf, size_t n, size_t& got) override {
+        got = 0;
+        size_t want = std::min<size_t>({n, kBlock, left_});
+        if (want == 0) return 0;
+        if (int rc = f_.Read(buf, want, got)) return rc;
+        left_ -= static_cast<uint32_t>(got);
+        if (got < want) left_ = 0;  // the file ends early
+        return 0;
+    }
+
+private:
+    dos::File& f_;
+    uint32_t left_;
+};
+
+// Where an extracted member goes: the output file, the running CRC and the
+// progress report.
+class OutputFile final : public BlockSink {
+public:
+    OutputFile(LzhReader& r, dos::File& f, uint32_t total) : r_(r), f_(f), total_(total) {}
+    int Put(const uint8_t* data, size_t n) override {
+        if (int rc = f_.Write(data, n)) return rc;
+        r_.Crc = Crc16(r_.Crc, data, n);
+        done_ += static_cast<uint32_t>(n);
+        if (!r_.Progress(done_, total_)) return kLzhStopped;
+        return 0;
+    }
+
+private:
+    LzhReader& r_;
+    dos::File& f_;
+    uint32_t total_;
+    uint32_t done_ = 0;
+};
+
+int MapCreateError(int rc) {
+    switch (rc) {
+        case 0:
+        case 3:
+        case 15:
+        case 101:
+        case 152: return rc;
+        default: return kLzhCannotCreate;
+    }
+}
+
+}  // namespace
+
+// Creates a fresh temporary file beside the output name; the member is
+// written there and only moved over the output name when it is complete,
+// so that a damaged member never destroys an existing file of that name.
+int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::string& tempName) {
+    uint8_t attr = 0;
+    if (dos::GetFileAttr(outName, attr) == 0 && (attr & (dos::kDirectory | dos::kReadOnly)))
+        return kLzhCannotCreate;
+    std::string dir = WithTrailingBackslash(DirectoryPart(outName));
+    if (DirectoryPart(outName) == "\\") dir = "\\";
+    static unsigned counter = 0;
+    unsigned base = static_cast<unsigned>(getpid()) * 7919u;
+    int rc = 0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        unsigned n = (base + counter++) % 100000u;
+        char name[16];
+        std::snprintf(name, sizeof name, "LZH%05u.$$$", n);
+        tempName = dir + name;
+        rc = out.CreateNew(tempName);
+        if (rc == 3 && HasOption(lzhRestorePaths)) {
+            // Make the directories of the name one at a time from the left,
+            // trying again after each.
+            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == 3;
+                 cut = outName.find('\\', cut + 1)) {
+                std::string part = outName.substr(0, cut);
+                if (part.empty()) continue;
+                if (part.back() == ':') part.push_back('\\');
+                int md = dos::MakeDirectory(part);
+                if (md != 0 && md != 5) break;
+                rc = out.CreateNew(tempName);
+            }
+        }
+        if (rc != 80) break;
+    }
+    if (rc != 0) tempName.clear();
+    return MapCreateError(rc);
+}
+
+int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName) {
+    const LzhHeader& h = member.Header;
+    // An unknown method is refused before anything is written.
+    if (!KnownMethod(h)) return kLzhUnknownMethod;
+    if (outName.empty()) return kLzhCannotCreate;
+
+    bool packed = h.MethodDigit() == '1';
+    lh1::Decoder* decoder = nullptr;
+    uint8_t* buf = nullptr;
+    if (packed ? !(decoder = TryNew<lh1::Decoder>()) : !TryAllocate(buf, kBlock)) return kLzhNoMemory;
+    struct Free {
+        lh1::Decoder*& d;
+        uint8_t*& b;
+        ~Free() {
+            delete d;
+            ReleaseAndClear(b, kBlock);
+        }
+    } free{decoder, buf};
+
+    if (int rc = ArchiveFile.Seek(member.DataPos)) return rc;
+    dos::File out;
+    std::string temp;
+    if (int rc = CreateOutput(outName, out, temp)) return rc;
+
+    Crc = 0;
+    int rc = 0;
+    OutputFile sink(*this, out, h.OrigSize);
+    if (packed) {
+        MemberData src(ArchiveFile, h.PackedSize);
+        rc = decoder->Decode(src, sink, h.OrigSize);
+    } else {
+        for (uint32_t left = h.OrigSize; left > 0 && rc == 0;) {
+            size_t n = std::min<size_t>(kBlock, left);
+            size_t got = 0;
+            rc = ArchiveFile.Read(buf, n, got);
+            if (rc == 0 && got < n) rc = kLzhShortRead;
+            if (rc == 0) rc = sink.Put(buf, n);
+            left -= static_cast<uint32_t>(n);
+        }
+    }
+    int closeRc = out.Close();
+    if (rc == 0) rc = closeRc;
+    if (rc == 0) {
+        // Into place: the complete file replaces any older one of that name.
+        uint8_t attr = 0;
+        if (dos::GetFileAttr(outName, attr) == 0) rc = dos::DeleteFile(outName);
+        if (rc == 0) rc = dos::RenameFile(temp, outName);
+        if (rc != 0) rc = kLzhCannotCreate;
+    }
+    if (rc != 0) {
+        dos::DeleteFile(temp);
+        return rc;
+    }
+    dos::SetFileTime(outName, h.PackedTime());
+    if (Crc != h.Crc) return kLzhBadCrc;
+    return 0;
+}
+
+// --- writer ------------------------------------------------------------------------
+
+class LzhWriter::Output final : public OutputBuffer {
+public:
+    explicit Output(LzhWriter& w) : w_(w) {
+        Data = w.outBuf_;
+        Used = w.outUsed_;
+    }
+    int Flush() override {
+        w_.outUsed_ = Used;
+        int rc = w_.FlushOutput();
+        Used = w_.outUsed_;
+        return rc;
+    }
+    void Sync() { w_.outUsed_ = Used; }
+
+private:
+    LzhWriter& w_;
+};
+
+class LzhWriter::Input final : public ByteSource {
+public:
+    Input(LzhWriter& w, dos::File& f) : w_(w), f_(f) {}
+    int Read(uint8_t* buf, size_t n, size_t& got) override {
+        got = 0;
+        if (int rc = f_.Read(buf, std::min(n, kBlock), got)) return rc;
+        if (got == 0) {
+            w_.EndOfInput = 1;
+            return 0;
+        }
+        crc = Crc16(crc, buf, got);
+        done_ += got;
+        if (done_ >= nextReport_) {
+            while (nextReport_ <= done_) nextReport_ += kBlock;
+            uint32_t done32 = done_ > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(done_);
+            if (!w_.Progress(done32, w_.FileSize)) return kLzhStopped;
+        }
+        return 0;
+    }
+    uint16_t crc = 0;
+
+private:
+    LzhWriter& w_;
+    dos::File& f_;
+    uint64_t done_ = 0;
+    uint64_t nextReport_ = kBlock;
+};
+
+LzhWriter::~LzhWriter() {
+    if (newFile_.IsOpen()) newFile_.Close();
+    FreeBuffers();
+}
+
+bool LzhWriter::AllowAdd(const std::string& name, const LzhHeader& member) {
+    return allowAdd_ ? allowAdd_(*this, name, member) : true;
+}
+
+bool LzhWriter::AfterAdd(const LzhHeader& written) {
+    if (!afterAdd_) return ErrorCode == 0;
+    uint16_t keep = ErrorCode;
+    bool answer = afterAdd_(*this, written);
+    ErrorCode = keep;  // the hook only answers
+    return answer;
+}
+
+int LzhWriter::FlushOutput() {
+    if (outUsed_ == 0) return 0;
+    int rc = newFile_.Write(outBuf_, outUsed_);
+    if (rc == 0) newPos_ += outUsed_;
+    outUsed_ = 0;
+    return rc;
+}
+
+int LzhWriter::OpenForUpdateInit(std::string_view name) {
+    if (int rc = OpenExisting(name)) return rc;
+    Created = 0;
+    allowAdd_ = nullptr;
+    afterAdd_ = nullptr;
+    return 0;
+}
+
+int LzhWriter::CreateInit(std::string_view name) {
+    ArchiveName = WithDefaultExtension(name.substr(0, kMaxSpecPath), "LZH");
+    std::string archive = ArchiveName.Str();
+    dos::File probe;
+    if (probe.OpenRead(archive) == 0) {
+        probe.Close();
+        return kLzhExists;
+    }
+    int rc = ArchiveFile.CreateNew(archive);
+    if (rc == dos::kFileExists) return kLzhExists;
+    if (rc) return rc;
+    StartOffset = 0;
+    ClearReaderHooks();
+    allowAdd_ = nullptr;
+    afterAdd_ = nullptr;
+    Created = 1;
+    Options = 0;
+    return 0;
+}
+
+void LzhWriter::FreeBuffers() {
+    ReleaseAndClear(outBuf_, kOutBufSize);
+    ReleaseAndClear(ioBuf_, kBlock);
+    delete encoder_;
+    encoder_ = nullptr;
+    outUsed_ = 0;
+}
+
+bool LzhWriter::BeginUpdate() {
+    if (ArchiveFile.IsOpen()) ArchiveFile.Close();
+    PathParts parts = SplitPath(ArchiveName.View());
+    std::string base = std::string(parts.Dir) + std::string(parts.Name);
+    oldTemp_ = base + ".)1(";
+    newTemp_ = base + ".)2(";
+    std::string archive = ArchiveName.Str();
+
+    dos::DeleteFile(oldTemp_);
+    if (int rc = dos::RenameFile(archive, oldTemp_)) {
+        ErrorCode = static_cast<uint16_t>(rc);
+        return false;
+    }
+    if (int rc = ArchiveFile.OpenRead(oldTemp_)) {
+        dos::RenameFile(oldTemp_, archive);  // never leave the archive under the temporary name
+        ErrorCode = static_cast<uint16_t>(rc);
+        return false;
+    }
+    if (int rc = newFile_.Create(newTemp_)) {
+        newTemp_.clear();  // nothing of ours to delete
+        RollBack();
+        ErrorCode = static_cast<uint16_t>(rc);
+        return false;
+    }
+    newPos_ = 0;
+    outUsed_ = 0;
+    if (!TryAllocate(outBuf_, kOutBufSize) || !(encoder_ = TryNew<lh1::Encoder>()) ||
+        !TryAllocate(ioBuf_, kBlock)) {
+        RollBack();
+        ErrorCode = kLzhNoMemory;
+        return false;
+    }
+    return true;
+}
+
+void LzhWriter::RollBack() {
+    if (newFile_.IsOpen()) newFile_.Close();
+    if (!newTemp_.empty()) dos::DeleteFile(newTemp_);
+    if (ArchiveFile.IsOpen()) ArchiveFile.Close();
+    dos::RenameFile(oldTemp_, ArchiveName.Str());
+    FreeBuffers();
+}
+
+void LzhWriter::Commit() {
+    uint8_t marker = 0;
+    int rc = WriteNew(&marker, 1);
+    if (rc == 0) rc = FlushOutput();
+    // A member stored after a longer compressed attempt leaves bytes behind
+    // the end; they go, and the archive reaches the disk before it is renamed.
+    if (rc == 0) rc = newFile_.Truncate();
+    if (rc == 0) rc = newFile_.Flush();
+    int closeRc = newFile_.Close();
+    if (rc == 0) rc = closeRc;
+    if (rc == 0) rc = dos::RenameFile(newTemp_, ArchiveName.Str());
+    if (rc != 0) {
+        RollBack();
+        ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    std::string dir = DirectoryPart(ArchiveName.View());
+    dos::SyncDirectory(dir.empty() ? "." : dir);
+    ArchiveFile.Close();
+    ErrorCode = static_cast<uint16_t>(dos::DeleteFile(oldTemp_));
+    FreeBuffers();
+}
+
+int LzhWriter::WriteNew(const void* data, size_t n) {
+    if (outUsed_ + n <= kOutBufSize) {
+        std::memcpy(outBuf_ + outUsed_, data, n);
+        outUsed_ += n;
+        return outUsed_ >= kBlock ? FlushOutput() : 0;
+    }
+    if (int rc = FlushOutput()) return rc;
+    if (int rc = newFile_.Write(data, n)) return rc;
+    newPos_ += n;
+    return 0;
+}
+
+int LzhWriter::SeekNew(uint64_t pos) {
+    if (int rc = FlushOutput()) return rc;
+    if (pos > 0xFFFFFFFFu) return kLzhShortWrite;
+    if (int rc = newFile_.Seek(static_cast<uint32_t>(pos))) return rc;
+    newPos_ = pos;
+    return 0;
+}
+
+bool LzhWriter::IsTemporary(const std::string& fullName) const {
+    // By the bare name, and by the full path: the update's own files are
+    // never packed into it, however the list names them.
+    PathParts parts = SplitPath(ArchiveName.View());
+    std::string bare = ToUpper(parts.Name);
+    std::string upper = ToUpper(fullName);
+    if (upper == bare + ".)1(" || upper == bare + ".)2(") return true;
+    auto full = dos::FullDosPath(fullName);
+    if (!full) return false;
+    for (const std::string* t : {&oldTemp_, &newTemp_}) {
+        auto tf = dos::FullDosPath(*t);
+        if (tf && *tf == *full) return true;
+    }
+    return false;
+}
+
+void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
+    dos::File f;
+    if (int rc = f.OpenRead(fullName)) {
+        ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    uint32_t size = 0;
+    if (int rc = f.Size(size)) {
+        ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    FileSize = size;
+    EndOfInput = 0;
+    uint32_t stamp = 0;
+    dos::GetFileTime(fullName, stamp);
+    uint8_t attr = 0;
+    dos::GetFileAttr(fullName, attr);
+    ShowFile(nullptr, fullName);
+    if (!Progress(0, size)) {
+        ErrorCode = kLzhStopped;
+        return;
+    }
+
+    h = LzhHeader();
+    h.Name = HasOption(lzhStripPaths) ? FileNamePart(fullName) : fullName;
+    h.Time = static_cast<uint16_t>(stamp & 0xFFFF);
+    h.Date = static_cast<uint16_t>(stamp >> 16);
+    h.Attr = attr;
+    h.Level = 0;
+    const uint64_t headerPos = newPos_ + outUsed_;
+    const uint64_t dataPos = headerPos + kLzhFixedHeader + 2 + h.Name.size();
+    uint8_t raw[kLzhMaxHeaderBytes];
+
+    int rc = 0;
+    if (size == 0) {
+        h.SetMethod('0');
+        size_t n = SerializeLzhHeader(h, raw);
+        rc = WriteNew(raw, n);
+    } else {
+        rc = SeekNew(dataPos);
+        Input in(*this, f);
+        if (rc == 0) {
+            Output out(*this);
+            rc = encoder_->Encode(in, out);
+            out.Sync();
+        }
+        if (rc == 0) rc = FlushOutput();
+        uint64_t orig = encoder_->BytesIn();
+        uint64_t packed = newPos_ - dataPos;
+        if (orig > 0xFFFFFFFFu) rc = rc ? rc : kLzhShortRead;
+        if (rc == 0 && (packed > orig || orig == 0)) {
+            // Stored is smaller: the file goes in unchanged.
+            rc = SeekNew(dataPos);
+            if (rc == 0) rc = f.Seek(0);
+            for (uint64_t left = orig; left > 0 && rc == 0;) {
+                size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, left));
+                size_t got = 0;
+                rc = f.Read(ioBuf_, n, got);
+                if (rc == 0 && got < n) rc = kLzhShortRead;
+                if (rc == 0) rc = WriteNew(ioBuf_, n);
+                left -= n;
+            }
+            if (rc == 0) rc = FlushOutput();
+            h.SetMethod('0');
+            packed = orig;
+        } else {
+            h.SetMethod('1');
+        }
+        if (rc == 0) {
+            h.PackedSize = static_cast<uint32_t>(packed);
+            h.OrigSize = static_cast<uint32_t>(orig);
+            h.Crc = in.crc;
+            size_t n = SerializeLzhHeader(h, raw);
+            rc = SeekNew(headerPos);
+            if (rc == 0) rc = newFile_.Write(raw, n);
+            if (rc == 0) rc = SeekNew(dataPos + packed);
+        }
+    }
+    f.Close();
+    if (rc) ErrorCode = static_cast<uint16_t>(rc);
+}
+
+int LzhWriter::CopyMember(const LzhMember& member) {
+    uint32_t start = member.DataPos - static_cast<uint32_t>(member.Header.TotalSize());
+    uint8_t raw[kLzhMaxHeaderBytes];
+    LzhHeader h;
+    bool end = false;
+    if (int rc = ReadHeaderAt(start, h, end, raw)) return rc;
+    if (end) return kLzhBadHeader;
+    if (int rc = WriteNew(raw, h.TotalSize())) return rc;
+    for (uint32_t left = h.PackedSize; left > 0;) {
+        size_t n = std::min<size_t>(kBlock, left);
+        size_t got = 0;
+        if (int rc = ArchiveFile.Read(ioBuf_, n, got)) return rc;
+        if (got < n) return kLzhShortRead;
+        if (int rc = WriteNew(ioBuf_, n)) return rc;
+        left -= static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+void LzhWriter::AddFiles(FileSpecList& list) {
+    if (list.Empty()) {
+        ErrorCode = kLzhEmptyList;
+        return;
+    }
+    ErrorCode = 0;
+    SetOption(lzhCompressing);
+    ClearOption(lzhDeleting);
+    if (!BeginUpdate()) return;
+
+    list.ExpandMasks();
+    if (InitStatus != 0) {
+        uint16_t status = InitStatus;
+        RollBack();
+        ErrorCode = status;
+        return;
+    }
+    list.Sort();
+
+    LzhMemberList members;
+    if (Created) {
+        Created = 0;
+    } else if (int rc = ListMembers(members, nullptr)) {
+        RollBack();
+        ErrorCode = rc == kLzhNoMemory ? kLzhNoMemory : kLzhBadHeader;
+        return;
+    }
+    if (int rc = ArchiveFile.Seek(StartOffset)) {
+        RollBack();
+        ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    Announce();
+
+    FileSpec* file = list.Head;
+    LzhMember* member = members.First;
+    while (file || member) {
+        bool takeFile = !member;
+        if (file && member) {
+            PathParts mp = SplitPath(member->Header.Name.View());
+            takeFile = CompareSpecKeys(file->DirText(), file->Name.View(), file->Ext.View(), mp.Dir, mp.Name,
+                                       mp.Ext) <= 0;
+        }
+        if (takeFile) {
+            std::string full = file->FullName();
+            static const LzhHeader kNoMember;
+            LzhHeader written;
+            if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember))
+                CompressFile(full, written);
+            if (member && member->Header.Name.View() == full) member = member->Next;
+            if (AfterAdd(written) && !(ErrorCode >= 100 && ErrorCode <= 163)) ErrorCode = 0;
+            file = file->Next;
+        } else {
+            ErrorCode = static_cast<uint16_t>(CopyMember(*member));
+            member = member->Next;
+        }
+        if (ErrorCode) {
+            RollBack();
+            return;
+        }
+    }
+    members.Clear();
+    Commit();
+}
+
+}  // namespace zav

@@ -1,0 +1,638 @@
+#include "zav/lzh_codec.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace zav {
+
+// --- CRC-16 ------------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+    std::array<uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = i;
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xA001u : r >> 1;
+        t[i] = static_cast<uint16_t>(r);
+    }
+    return t;
+}
+constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+}  // namespace
+
+const uint16_t kCrc16Table[256] = {
+#define ROW(i) kCrcTable[i], kCrcTable[i + 1], kCrcTable[i + 2], kCrcTable[i + 3]
+#define ROW16(i) ROW(i), ROW(i + 4), ROW(i + 8), ROW(i + 12)
+    ROW16(0),   ROW16(16),  ROW16(32),  ROW16(48),  ROW16(64),  ROW16(80),  ROW16(96),  ROW16(112),
+    ROW16(128), ROW16(144), ROW16(160), ROW16(176), ROW16(192), ROW16(208), ROW16(224), ROW16(240),
+#undef ROW16
+#undef ROW
+};
+
+uint16_t Crc16(uint16_t crc, const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    unsigned c = crc;
+    for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return static_cast<uint16_t>(c);
+}
+
+// --- header ------------------------------------------------------------------
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16), p[3] = static_cast<uint8_t>(v >> 24);
+}
+void Put16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8); }
+
+}  // namespace
+
+uint8_t LzhHeaderSum(const uint8_t* raw, size_t headSize) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < headSize; ++i) sum += raw[2 + i];
+    return static_cast<uint8_t>(sum);
+}
+
+HeaderStatus ParseLzhFixedHeader(const uint8_t* raw, LzhHeader& h) {
+    h.HeadSize = raw[0];
+    if (h.HeadSize == 0) return HeaderStatus::kEndMarker;
+    h.HeadSum = raw[1];
+    std::memcpy(h.Method, raw + 2, 5);
+    h.PackedSize = Get32(raw + 7);
+    h.OrigSize = Get32(raw + 11);
+    h.Time = Get16(raw + 15);
+    h.Date = Get16(raw + 17);
+    h.Attr = raw[19];
+    h.Level = raw[20];
+    h.NameLen = raw[21];
+    if (h.Method[0] != '-' || h.Method[4] != '-') return HeaderStatus::kDamaged;
+    // Only level 0 is this layout; the name and its CRC must lie inside the
+    // header that the size byte describes.
+    if (h.Level != 0) return HeaderStatus::kDamaged;
+    if (size_t{h.HeadSize} < kLzhFixedHeader + h.NameLen) return HeaderStatus::kDamaged;
+    return HeaderStatus::kOk;
+}
+
+HeaderStatus ParseLzhHeader(const uint8_t* raw, LzhHeader& h) {
+    HeaderStatus st = ParseLzhFixedHeader(raw, h);
+    if (st != HeaderStatus::kOk) return st;
+    h.Name.Assign(std::string_view(reinterpret_cast<const char*>(raw + kLzhFixedHeader), h.NameLen));
+    h.Crc = Get16(raw + kLzhFixedHeader + h.NameLen);
+    if (LzhHeaderSum(raw, h.HeadSize) != h.HeadSum) return HeaderStatus::kDamaged;
+    return HeaderStatus::kOk;
+}
+
+size_t SerializeLzhHeader(LzhHeader& h, uint8_t* out) {
+    h.NameLen = static_cast<uint8_t>(h.Name.size() > 233 ? 233 : h.Name.size());
+    h.HeadSize = static_cast<uint8_t>(kLzhFixedHeader + h.NameLen);
+    std::memcpy(out + 2, h.Method, 5);
+    Put32(out + 7, h.PackedSize);
+    Put32(out + 11, h.OrigSize);
+    Put16(out + 15, h.Time);
+    Put16(out + 17, h.Date);
+    out[19] = h.Attr;
+    out[20] = h.Level;
+    out[21] = h.NameLen;
+    std::memcpy(out + kLzhFixedHeader, h.Name.View().data(), h.NameLen);
+    Put16(out + kLzhFixedHeader + h.NameLen, h.Crc);
+    out[0] = h.HeadSize;
+    h.HeadSum = LzhHeaderSum(out, h.HeadSize);
+    out[1] = h.HeadSum;
+    return h.TotalSize();
+}
+
+// --- -lh1- ---------------------------------------------------------------------
+
+namespace lh1 {
+
+namespace {
+
+struct PositionTables {
+    uint8_t length[64];
+    uint8_t code[64];
+    uint8_t upperOf[256];   // decoding: upper 6 bits from the next 8 bits
+    uint8_t lengthOf[256];  // and the code length
+};
+
+// Code lengths 3 to 8 for 1, 3, 8, 12, 24 and 16 upper values; the codes are
+// assigned in ascending order.
+constexpr PositionTables MakePositionTables() {
+    PositionTables t{};
+    const int counts[6] = {1, 3, 8, 12, 24, 16};
+    int upper = 0;
+    unsigned code = 0;
+    for (int k = 0; k < 6; ++k) {
+        int len = 3 + k;
+        for (int i = 0; i < counts[k]; ++i, ++upper) {
+            t.length[upper] = static_cast<uint8_t>(len);
+            t.code[upper] = static_cast<uint8_t>(code);
+            for (unsigned b = 0; b < (1u << (8 - len)); ++b) {
+                t.upperOf[code + b] = static_cast<uint8_t>(upper);
+                t.lengthOf[code + b] = static_cast<uint8_t>(len);
+            }
+            code += 1u << (8 - len);
+        }
+    }
+    return t;
+}
+constexpr PositionTables kPos = MakePositionTables();
+
+struct StartState {
+    uint16_t freq[kNodes + 1];
+    uint16_t son[kNodes];
+    uint16_t prnt[kNodes + kSymbols];
+};
+
+constexpr StartState MakeStartState() {
+    StartState s{};
+    for (int i = 0; i < kSymbols; ++i) {
+        s.freq[i] = 1;
+        s.son[i] = static_cast<uint16_t>(i + kNodes);
+        s.prnt[i + kNodes] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+        s.freq[j] = static_cast<uint16_t>(s.freq[i] + s.freq[i + 1]);
+        s.son[j] = static_cast<uint16_t>(i);
+        s.prnt[i] = s.prnt[i + 1] = static_cast<uint16_t>(j);
+    }
+    s.freq[kNodes] = 0xFFFF;
+    s.prnt[kRoot] = 0;
+    return s;
+}
+constexpr StartState kStart = MakeStartState();
+
+}  // namespace
+
+const uint8_t kPositionLength[64] = {
+#define R8(i) kPos.length[i], kPos.length[i + 1], kPos.length[i + 2], kPos.length[i + 3], \
+              kPos.length[i + 4], kPos.length[i + 5], kPos.length[i + 6], kPos.length[i + 7]
+    R8(0), R8(8), R8(16), R8(24), R8(32), R8(40), R8(48), R8(56),
+#undef R8
+};
+const uint8_t kPositionCode[64] = {
+#define R8(i) kPos.code[i], kPos.code[i + 1], kPos.code[i + 2], kPos.code[i + 3], \
+              kPos.code[i + 4], kPos.code[i + 5], kPos.code[i + 6], kPos.code[i + 7]
+    R8(0), R8(8), R8(16), R8(24), R8(32), R8(40), R8(48), R8(56),
+#undef R8
+};
+
+// --- the tree --------------------------------------------------------------------
+
+void Tree::Start() {
+    std::memcpy(freq, kStart.freq, sizeof freq);
+    std::memcpy(son, kStart.son, sizeof son);
+    std::memcpy(prnt, kStart.prnt, sizeof prnt);
+    MakeRuns();
+}
+
+void Tree::MakeRuns() {
+    freeCount = 0;
+    uint16_t id = 0;
+    for (int i = 0; i < kNodes; ++i) {
+        if (i > 0 && freq[i] == freq[i - 1]) {
+            run[i] = run[i - 1];
+        } else {
+            run[i] = id++;
+        }
+        runLast[run[i]] = static_cast<uint16_t>(i);
+    }
+    for (int g = kNodes - 1; g >= id; --g) freeRuns[freeCount++] = static_cast<uint16_t>(g);
+}
+
+void Tree::Rebuild() {
+    int j = 0;
+    for (int i = 0; i < kNodes; ++i) {
+        if (son[i] >= kNodes) {
+            freq[j] = static_cast<uint16_t>((freq[i] + 1) / 2);
+            son[j] = son[i];
+            ++j;
+        }
+    }
+    for (int i = 0, k, jj = kSymbols; jj < kNodes; i += 2, ++jj) {
+        unsigned f = freq[i] + freq[i + 1];
+        freq[jj] = static_cast<uint16_t>(f);
+        for (k = jj - 1; f < freq[k]; --k) {
+        }
+        ++k;
+        size_t n = static_cast<size_t>(jj - k);
+        std::memmove(&freq[k + 1], &freq[k], n * sizeof freq[0]);
+        freq[k] = static_cast<uint16_t>(f);
+        std::memmove(&son[k + 1], &son[k], n * sizeof son[0]);
+        son[k] = static_cast<uint16_t>(i);
+    }
+    for (int i = 0; i < kNodes; ++i) {
+        int k = son[i];
+        if (k >= kNodes)
+            prnt[k] = static_cast<uint16_t>(i);
+        else
+            prnt[k] = prnt[k + 1] = static_cast<uint16_t>(i);
+    }
+    MakeRuns();
+}
+
+void Tree::Update(int symbol) {
+    if (freq[kRoot] == kMaxFreq) Rebuild();
+    int c = prnt[symbol + kNodes];
+    do {
+        // Node c goes from frequency f to f + 1. The last node of its run
+        // (all of frequency f) takes its place so that the order stays.
+        int g = run[c];
+        int l = runLast[g];
+        if (l != c) {
+            int i = son[c];
+            int j = son[l];
+            son[c] = static_cast<uint16_t>(j);
+            son[l] = static_cast<uint16_t>(i);
+            prnt[i] = static_cast<uint16_t>(l);
+            if (i < kNodes) prnt[i + 1] = static_cast<uint16_t>(l);
+            prnt[j] = static_cast<uint16_t>(c);
+            if (j < kNodes) prnt[j + 1] = static_cast<uint16_t>(c);
+        }
+        uint16_t f = ++freq[l];
+        // Index l leaves its run and joins the next one when that has f + 1.
+        if (l > 0 && run[l - 1] == g)
+            runLast[g] = static_cast<uint16_t>(l - 1);
+        else
+            freeRuns[freeCount++] = static_cast<uint16_t>(g);
+        if (freq[l + 1] == f) {
+            run[l] = run[l + 1];
+        } else {
+            uint16_t ng = freeRuns[--freeCount];
+            run[l] = ng;
+            runLast[ng] = static_cast<uint16_t>(l);
+        }
+        c = prnt[l];
+    } while (c != 0);
+}
+
+// --- decoder -----------------------------------------------------------------------
+
+void Decoder::Refill() {
+    while (bitCount_ <= 56) {
+        if (inPos_ + 8 <= inEnd_ && bitCount_ <= 56) {
+            uint64_t w;
+            std::memcpy(&w, inPos_, 8);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            bits_ |= w >> bitCount_;
+            int take = (64 - bitCount_) >> 3;
+            inPos_ += take;
+            bitCount_ += take * 8;
+            continue;
+        }
+        if (inPos_ < inEnd_) {
+            bits_ |= uint64_t{*inPos_++} << (56 - bitCount_);
+            bitCount_ += 8;
+            continue;
+        }
+        if (!inEnded_) {
+            size_t got = 0;
+            int rc = in_->Read(inBuf_, kBlock, got);
+            if (rc != 0) {
+                inError_ = rc;
+                inEnded_ = true;
+            } else if (got == 0) {
+                inEnded_ = true;
+            } else {
+                inPos_ = inBuf_;
+                inEnd_ = inBuf_ + got;
+                continue;
+            }
+        }
+        // Past the end of the data: zero bits, counted so that using them
+        // is noticed.
+        bitCount_ += 8;
+        ++padBytes_;
+    }
+}
+
+int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
+    tree_.Start();
+    in_ = &in;
+    inError_ = 0;
+    inEnded_ = false;
+    bits_ = 0;
+    bitCount_ = 0;
+    padBytes_ = 0;
+    inPos_ = inEnd_ = inBuf_;
+
+    // History before the first byte, oldest first: the 60 places that the
+    // first bytes will take (never read by a sound stream), then 4,036 spaces.
+    std::memset(window_, 0, kLookAhead);
+    std::memset(window_ + kLookAhead, ' ', kWindow - kLookAhead);
+    uint8_t* const block = window_ + kWindow;
+    uint8_t* const blockEnd = block + kBlock;
+    uint8_t* o = block;
+    uint32_t remaining = size;
+
+    const uint16_t* son = tree_.son;
+    while (remaining > 0) {
+        if (bitCount_ <= 56) {
+            Refill();
+            if (Overrun()) return inError_ ? inError_ : 100;
+        }
+        unsigned c = son[kRoot];
+        do {
+            if (bitCount_ == 0) Refill();
+            c = son[c + static_cast<unsigned>(bits_ >> 63)];
+            bits_ <<= 1;
+            --bitCount_;
+        } while (c < static_cast<unsigned>(kNodes));
+        c -= kNodes;
+        tree_.Update(static_cast<int>(c));
+
+        if (c < 256) {
+            *o++ = static_cast<uint8_t>(c);
+            --remaining;
+        } else {
+            if (bitCount_ < 14) Refill();
+            unsigned peek = static_cast<unsigned>(bits_ >> 56);
+            unsigned upper = kPos.upperOf[peek];
+            int len = kPos.lengthOf[peek];
+            bits_ <<= len;
+            bitCount_ -= len;
+            unsigned low = static_cast<unsigned>(bits_ >> 58);
+            bits_ <<= 6;
+            bitCount_ -= 6;
+            size_t dist = ((upper << 6) | low) + 1;
+            uint32_t n = c - 253;
+            if (n > remaining) n = remaining;
+            const uint8_t* src = o - dist;
+            if (dist >= 8) {
+                for (uint32_t k = 0; k < n; k += 8) std::memcpy(o + k, src + k, 8);
+            } else {
+                for (uint32_t k = 0; k < n; ++k) o[k] = src[k];
+            }
+            o += n;
+            remaining -= n;
+        }
+        if (o >= blockEnd) {
+            if (int rc = out.Put(block, kBlock)) return rc;
+            size_t keep = static_cast<size_t>(o - block);
+            std::memmove(window_, block, keep);
+            o -= kBlock;
+        }
+    }
+    if (Overrun()) return inError_ ? inError_ : 100;
+    if (o > block) {
+        if (int rc = out.Put(block, static_cast<size_t>(o - block))) return rc;
+    }
+    return 0;
+}
+
+// --- encoder -----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kNil = kWindow;
+
+// Index of the first differing byte of two words loaded from memory.
+inline int FirstDifference(uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_ctzll(x) >> 3;
+    else
+        return __builtin_clzll(x) >> 3;
+}
+
+inline uint64_t ToBigEndian(uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(w);
+    else
+        return w;
+}
+
+}  // namespace
+
+void Encoder::InitMatcher() {
+    for (int i = kWindow + 1; i <= kWindow + 256; ++i) son_[i][1] = kNil;
+    for (int i = 0; i < kWindow; ++i) dad_[i] = kNil;
+}
+
+// The binary search tree of the window (the published LZSS one): one tree
+// per first byte, whose root hangs right of node N + 1 + byte; son_[p][0] is
+// the left child, son_[p][1] the right one.
+void Encoder::InsertNode(int r) {
+    const uint8_t* key = &text_[r];
+    int p = kWindow + 1 + key[0];
+    son_[r][0] = son_[r][1] = kNil;
+    // The longest match met so far and its position (distance - 1); among
+    // equal lengths the nearest wins. Lengths below 3 are never coded, so
+    // they need no special care here.
+    int length = 0, position = 0;
+    int dir = 1;
+    // Common prefix lengths of the key with the nearest nodes below and
+    // above it met so far: every node of the subtree searched lies between
+    // those two, so it shares at least the shorter prefix with the key and
+    // the comparison may start there (every string of this tree begins
+    // with key[0]).
+    int lowLen = 1, highLen = 1;
+    // Both children of a node are read before its string is compared, so
+    // that the next step does not wait for them.
+    int left = son_[p][0], right = son_[p][1];
+    for (;;) {
+        int next = dir ? right : left;
+        if (next == kNil) {
+            son_[p][dir] = static_cast<uint16_t>(r);
+            dad_[r] = static_cast<uint16_t>(p);
+            matchLength_ = length;
+            matchPosition_ = position;
+            return;
+        }
+        p = next;
+        left = son_[p][0];
+        right = son_[p][1];
+        // Length of the common prefix of the two strings (at most F), and
+        // the order of the first differing byte.
+        const uint8_t* other = &text_[p];
+        int i = lowLen < highLen ? lowLen : highLen;
+        uint64_t a, b, x;
+        for (;;) {
+            std::memcpy(&a, key + i, 8);
+            std::memcpy(&b, other + i, 8);
+            if ((x = a ^ b) != 0) break;
+            i += 8;
+            if (i >= kLookAhead) break;
+        }
+        int pos = ((r - p) & (kWindow - 1)) - 1;
+        if (x == 0 || (i += FirstDifference(x)) >= kLookAhead) {
+            // A full-length match: the new position takes the old one's place.
+            matchLength_ = kLookAhead;
+            matchPosition_ = pos;
+            break;
+        }
+        bool better = i > length || (i == length && pos < position);
+        length = better ? i : length;
+        position = better ? pos : position;
+        // The words compared as big-endian numbers order the strings.
+        dir = ToBigEndian(a) > ToBigEndian(b);
+        lowLen = dir ? i : lowLen;
+        highLen = dir ? highLen : i;
+    }
+    dad_[r] = dad_[p];
+    son_[r][0] = son_[p][0];
+    son_[r][1] = son_[p][1];
+    dad_[son_[p][0]] = static_cast<uint16_t>(r);
+    dad_[son_[p][1]] = static_cast<uint16_t>(r);
+    int d = dad_[p];
+    son_[d][son_[d][1] == p] = static_cast<uint16_t>(r);
+    dad_[p] = kNil;
+}
+
+void Encoder::DeleteNode(int p) {
+    if (dad_[p] == kNil) return;
+    int q;
+    if (son_[p][1] == kNil) {
+        q = son_[p][0];
+    } else if (son_[p][0] == kNil) {
+        q = son_[p][1];
+    } else {
+        q = son_[p][0];
+        if (son_[q][1] != kNil) {
+            do {
+                q = son_[q][1];
+            } while (son_[q][1] != kNil);
+            son_[dad_[q]][1] = son_[q][0];
+            dad_[son_[q][0]] = dad_[q];
+            son_[q][0] = son_[p][0];
+            dad_[son_[p][0]] = static_cast<uint16_t>(q);
+        }
+        son_[q][1] = son_[p][1];
+        dad_[son_[p][1]] = static_cast<uint16_t>(q);
+    }
+    dad_[q] = dad_[p];
+    int d = dad_[p];
+    son_[d][son_[d][1] == p] = static_cast<uint16_t>(q);
+    dad_[p] = kNil;
+}
+
+int Encoder::NextByte() {
+    if (inPos_ == inEnd_) {
+        if (inEnded_) return -1;
+        size_t got = 0;
+        int rc = in_->Read(inBuf_, kBlock, got);
+        if (rc != 0 || got == 0) {
+            if (rc != 0 && error_ == 0) error_ = rc;
+            inEnded_ = true;
+            return -1;
+        }
+        bytesIn_ += got;
+        inPos_ = inBuf_;
+        inEnd_ = inBuf_ + got;
+    }
+    return *inPos_++;
+}
+
+void Encoder::PutCode(uint32_t code, int len) {
+    acc_ = (acc_ << len) | code;
+    accBits_ += len;
+    uint8_t* d = out_->Data + out_->Used;
+    while (accBits_ >= 8) {
+        accBits_ -= 8;
+        *d++ = static_cast<uint8_t>(acc_ >> accBits_);
+    }
+    out_->Used = static_cast<size_t>(d - out_->Data);
+}
+
+int Encoder::EncodeSymbol(int c) {
+    uint32_t code = 0;
+    int len = 0;
+    int k = tree_.prnt[c + kNodes];
+    do {
+        code |= static_cast<uint32_t>(k & 1) << len;
+        ++len;
+        k = tree_.prnt[k];
+    } while (k != kRoot);
+    if (len > 24) {  // keep the accumulator in range for the deepest codes
+        PutCode(code >> 24, len - 24);
+        PutCode(code & 0xFFFFFF, 24);
+    } else {
+        PutCode(code, len);
+    }
+    tree_.Update(c);
+    if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
+    return 0;
+}
+
+int Encoder::EncodePosition(unsigned pos) {
+    unsigned upper = pos >> 6;
+    int len = kPos.length[upper];
+    PutCode(static_cast<uint32_t>(kPos.code[upper]) >> (8 - len), len);
+    PutCode(pos & 0x3F, 6);
+    if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
+    return 0;
+}
+
+int Encoder::FlushBits() {
+    if (accBits_ > 0) {
+        out_->Data[out_->Used++] = static_cast<uint8_t>(acc_ << (8 - accBits_));
+        accBits_ = 0;
+    }
+    return 0;
+}
+
+int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
+    in_ = &in;
+    out_ = &out;
+    error_ = 0;
+    bytesIn_ = 0;
+    inPos_ = inEnd_ = inBuf_;
+    inEnded_ = false;
+    acc_ = 0;
+    accBits_ = 0;
+    tree_.Start();
+    InitMatcher();
+
+    constexpr int N = kWindow, F = kLookAhead;
+    int s = 0;
+    int r = N - F;
+    std::memset(text_, ' ', static_cast<size_t>(r));
+    std::memset(text_ + r, 0, sizeof text_ - static_cast<size_t>(r));
+    int len = 0;
+    for (int c; len < F && (c = NextByte()) >= 0; ++len) text_[r + len] = static_cast<uint8_t>(c);
+    if (error_) return error_;
+    if (len == 0) return 0;
+    for (int i = 1; i <= F; ++i) InsertNode(r - i);
+    InsertNode(r);
+
+    int rc = 0;
+    do {
+        if (matchLength_ > len) matchLength_ = len;
+        int last;
+        if (matchLength_ <= kThreshold) {
+            last = 1;
+            rc = EncodeSymbol(text_[r]);
+        } else {
+            last = matchLength_;
+            rc = EncodeSymbol(255 - kThreshold + matchLength_);
+            if (rc == 0) rc = EncodePosition(static_cast<unsigned>(matchPosition_));
+        }
+        if (rc) return rc;
+        int i = 0;
+        for (int c; i < last && (c = NextByte()) >= 0; ++i) {
+            DeleteNode(s);
+            text_[s] = static_cast<uint8_t>(c);
+            if (s < F - 1) text_[s + N] = static_cast<uint8_t>(c);
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            InsertNode(r);
+        }
+        if (error_) return error_;
+        while (i++ < last) {
+            DeleteNode(s);
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            if (--len) InsertNode(r);
+        }
+    } while (len > 0);
+    return FlushBits();
+}
+
+}  // namespace lh1
+}  // namespace zav
