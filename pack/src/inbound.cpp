@@ -1,5 +1,6 @@
 #include "inbound.h"
 
+#include <deque>
 #include <optional>
 #include <set>
 
@@ -60,18 +61,35 @@ std::string DirectoryToEnter(const std::string& dir) {
     return d;
 }
 
-// The first packet of the directory search that this run has not dealt
-// with yet.
-bool NextPacket(const std::set<std::string>& done, std::string& name) {
-    dos::SearchRec rec;
-    for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
-        if (done.count(rec.Name) == 0) {
-            name = rec.Name;
-            return true;
+// The packets of the current directory in the order of the directory
+// search, one at a time. A search lists them all at once; only when those
+// are dealt with is the directory searched again, for packets that came
+// meanwhile, so a directory of many files is not read once per packet.
+class PacketQueue {
+public:
+    // The next packet that this run has not dealt with yet.
+    bool Next(std::string& name) {
+        for (int pass = 0; pass < 2; ++pass) {
+            while (!pending_.empty()) {
+                name = pending_.front();
+                pending_.pop_front();
+                if (done_.count(name) == 0 && zav::FileExists(name)) {
+                    done_.insert(name);
+                    return true;
+                }
+            }
+            dos::SearchRec rec;
+            for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
+                if (done_.count(rec.Name) == 0) pending_.push_back(rec.Name);
+            }
         }
+        return false;
     }
-    return false;
-}
+
+private:
+    std::deque<std::string> pending_;
+    std::set<std::string> done_;
+};
 
 void SetAside(const std::string& dir, const std::string& name, uint16_t error) {
     const std::string bad = BadPacketName("", name);
@@ -98,10 +116,9 @@ void RemoveExtractionLeftovers() {
 // Unpacks the packets of the current directory, the inbound directory.
 void UnpackHere(const std::string& inboundDir) {
     RemoveExtractionLeftovers();
-    std::set<std::string> done;
+    PacketQueue packets;
     std::string name;
-    while (NextPacket(done, name)) {
-        done.insert(name);
+    while (packets.Next(name)) {
         uint16_t error = 0;
         std::string shown;  // the member being extracted
         {
