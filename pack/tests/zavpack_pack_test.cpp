@@ -443,4 +443,23 @@ TEST_F(PackTest, APacketWhoseMessageWasSentIsNotAddedTo) {
     EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "5.msg"}));
 }
 
+// A subject with wildcards would sweep other files, other destinations'
+// among them, into the packet: such a message is left alone.
+TEST_F(PackTest, ASubjectWithWildcardsIsLeftAlone) {
+    Node("1:2/3", "C");
+    Node("1:2/4", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    WriteMessage(3, "ZAV Inter-BBS", "G:\\OUT\\*.REP", {1, 2, 3}, kGameAttr);
+    WriteMessage(4, "ZAV Inter-BBS", "G:\\OUT\\ZZZ0020?.REP", {1, 2, 3}, kGameAttr);
+    GameFile(5, "ZZZ00201.REP", {1, 2, 4});
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<std::string> packets = UpdatedPackets(r.out);
+    ASSERT_EQ(packets.size(), 2u) << r.out;
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[0])).size(), 1u);
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[1])).size(), 1u);
+    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "4.msg", "6.msg", "7.msg"}));
+}
+
 }  // namespace
