@@ -54,22 +54,55 @@ function(zav_add_benchmarks_in dir)
   endforeach()
 endfunction()
 
-# Every fuzz/*_fuzz.cpp of a folder becomes one libFuzzer target (only with
-# ZAV_FUZZ=ON and clang), built by the target "fuzzers" into <build>/fuzz.
-# A folder fuzz/corpus/<stem>/ beside it holds the seed corpus.
+# Every fuzz/*_fuzz.cpp of a folder is a libFuzzer target: with ZAV_FUZZ=ON
+# (clang) it is built by the target "fuzzers" into <build>/fuzz; a folder
+# fuzz/corpus/<stem>/ beside it holds the seed corpus, fuzz/<stem>.dict an
+# optional dictionary, fuzz/<stem>.shared the names of folders of the shared
+# test data to add as seeds. <build>/fuzz/targets.txt lists them for
+# scripts/fuzz.sh, one line per target: stem, corpus, shared folders, by tabs.
+#
+# In every other build each target is also linked with a small driver that
+# replays its seed corpus once, as the ctest "<stem>_corpus", so that the
+# inputs kept there (among them every finding, once fixed) run under the
+# normal and the sanitizer builds alike.
+set(ZAV_FUZZ_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/fuzz/support)
+set(ZAV_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp)
+if(ZAV_FUZZ)
+  file(REMOVE ${CMAKE_BINARY_DIR}/fuzz/targets.txt)
+endif()
+
 function(zav_add_fuzzers_in dir)
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
-  if(NOT ZAV_FUZZ)
-    return()
-  endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_fuzz.cpp)
   foreach(f ${fuzzers})
     get_filename_component(stem ${f} NAME_WE)
-    add_executable(${stem} ${f})
-    target_link_libraries(${stem} PRIVATE ${F_LIBS})
-    target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    add_dependencies(fuzzers ${stem})
-    set_property(GLOBAL APPEND PROPERTY ZAV_FUZZ_CORPORA "${stem}=${CMAKE_CURRENT_SOURCE_DIR}/${dir}/corpus/${stem}")
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/corpus/${stem})
+    set(shared)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${stem}.shared)
+      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${stem}.shared names)
+      foreach(n ${names})
+        if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/testdata/${n})
+          get_filename_component(d ${PROJECT_SOURCE_DIR}/../shared/testdata/${n} ABSOLUTE)
+          list(APPEND shared ${d})
+        endif()
+      endforeach()
+    endif()
+    if(ZAV_FUZZ)
+      set(exe ${stem})
+      add_executable(${exe} ${f})
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+      add_dependencies(fuzzers ${exe})
+      set_property(GLOBAL APPEND PROPERTY ZAV_FUZZ_CORPORA "${stem}=${corpus}")
+      list(JOIN shared "\t" extra)
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${stem}\t${corpus}\t${extra}\n")
+    else()
+      set(exe ${stem}_replay)
+      add_executable(${exe} ${f} ${ZAV_FUZZ_REPLAY_MAIN})
+      add_test(NAME ${stem}_corpus COMMAND ${exe} ${corpus} ${shared})
+      set_tests_properties(${stem}_corpus PROPERTIES LABELS fuzz-corpus TIMEOUT 300)
+    endif()
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    target_include_directories(${exe} PRIVATE ${ZAV_FUZZ_SUPPORT_DIR})
+    target_link_libraries(${exe} PRIVATE ${F_LIBS})
   endforeach()
 endfunction()

@@ -1,10 +1,47 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. This is the project's one test
-# command (README, .ci/run).
+# command (README, .ci/run):
+#   1. the normal build and all its tests;
+#   2. a second build with the address and undefined-behaviour sanitizers
+#      (gcc) running the same tests; any sanitizer report fails it, also one
+#      from a program that a test started and whose failure it expected;
+#   3. the fuzz targets (clang, libFuzzer), a few seconds each
+#      (ZAV_FUZZ_SECONDS, default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+stage() { echo; echo "=== $* ==="; }
+
+stage "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+stage "sanitizer build (address, undefined behaviour, leaks) and tests"
+CXX=g++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=ON -DZAV_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+# Reports go to files as well as failing the process, so that none is lost
+# in a child program's captured output.
+reports=$PWD/build-asan/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$reports/ubsan"
+export LSAN_OPTIONS="exitcode=86"
+rc=0
+ctest --test-dir build-asan --output-on-failure -j"$jobs" || rc=$?
+if compgen -G "$reports/*" >/dev/null; then
+  for f in "$reports"/*; do
+    echo "--- sanitizer report $f" >&2
+    cat "$f" >&2
+  done
+  echo "sanitizer build: reports above" >&2
+  rc=1
+fi
+[ "$rc" -eq 0 ] || exit "$rc"
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
+./scripts/fuzz.sh "${ZAV_FUZZ_SECONDS:-5}"

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -150,26 +151,7 @@ Child Spawn(const std::vector<std::string>& args, const std::map<std::string, st
     return c;
 }
 
-// Reads until end of stream (or the deadline).
-std::string ReadAll(int fd, int timeoutMs = 10000) {
-    std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           until - std::chrono::steady_clock::now())
-                           .count());
-        if (left <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) break;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    return got;
-}
-
-// Reads until 'want' bytes came or the deadline passed.
+// Reads until 'want' bytes came, the stream ended or the deadline passed.
 std::string ReadSome(int fd, size_t want, int timeoutMs = 10000) {
     std::string got;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -181,12 +163,15 @@ std::string ReadSome(int fd, size_t want, int timeoutMs = 10000) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, left) <= 0) break;
         char buf[4096];
-        ssize_t n = read(fd, buf, want - got.size());
+        ssize_t n = read(fd, buf, std::min(sizeof buf, want - got.size()));
         if (n <= 0) break;
         got.append(buf, size_t(n));
     }
     return got;
 }
+
+// Reads until the end of the stream (or the deadline).
+std::string ReadAll(int fd, int timeoutMs = 10000) { return ReadSome(fd, std::string::npos, timeoutMs); }
 
 int Wait(pid_t pid) {
     int status = 0;
@@ -220,6 +205,20 @@ uint16_t FreePort() {
     return port;
 }
 
+// Takes the door's connection on the listener (which is closed then) and
+// answers everything the caller receives until the door lets go of it.
+std::string AnswerTheDoor(int lfd) {
+    int cfd = accept(lfd, nullptr, nullptr);
+    close(lfd);
+    if (cfd < 0) {
+        ADD_FAILURE() << "the door did not connect";
+        return {};
+    }
+    std::string got = ReadAll(cfd);
+    close(cfd);
+    return got;
+}
+
 int ConnectLocal(uint16_t port, int timeoutMs = 10000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
@@ -237,46 +236,95 @@ int ConnectLocal(uint16_t port, int timeoutMs = 10000) {
 
 const std::vector<std::string> kModes = {"local", "plain", "ansi", "avatar", "both"};
 
+// One run of the driver in a scenario, with the FOSSIL settings given; the
+// door's screen is dumped into a temporary directory at its end.
+class DoorRun {
+public:
+    DoorRun(const std::string& scenario, std::map<std::string, std::string> env, bool pipeStdio = false) {
+        env["DOOR_SCREEN_DUMP"] = (dir_ / "screen").string();
+        child_ = Spawn({scenario}, env, pipeStdio);
+    }
+    ~DoorRun() {
+        if (!finished_) {  // a failed assertion left it running
+            kill(child_.pid, SIGKILL);
+            waitpid(child_.pid, nullptr, 0);
+        }
+        for (int fd : {child_.toChild, child_.fromChild, child_.errFromChild})
+            if (fd >= 0) close(fd);
+    }
+    DoorRun(const DoorRun&) = delete;
+    DoorRun& operator=(const DoorRun&) = delete;
+
+    // The caller's side of a standard input and output line.
+    int ToDoor() const { return child_.toChild; }
+    int FromDoor() const { return child_.fromChild; }
+    void CloseToDoor() {
+        close(child_.toChild);
+        child_.toChild = -1;
+    }
+
+    // Waits for the door to end and answers its exit code; Local() then
+    // holds what it wrote on its own side (with the stand-in's complaints).
+    int Finish() {
+        local_ = ReadAll(child_.errFromChild);
+        finished_ = true;
+        return Wait(child_.pid);
+    }
+    const std::string& Local() const { return local_; }
+    ScreenDump Screen() const { return ReadDump(dir_ / "screen"); }
+
+private:
+    TempDir dir_;
+    Child child_;
+    bool finished_ = false;
+    std::string local_;
+};
+
+std::map<std::string, std::string> Com1(const std::string& setting) { return {{"ZAV_FOSSIL_PORT1", setting}}; }
+std::string TcpTo(uint16_t port) { return "tcp:127.0.0.1:" + std::to_string(port); }
+
+// The local screen after the echo scenario once the caller hung up (the
+// echoed keys on row 2 are checked by the caller's side).
+void ExpectCarrierLost(const ScreenDump& d) {
+    EXPECT_EQ(d.text[2], "carrier lost");
+    EXPECT_EQ(d.text[3], kDeinit);
+}
+
+// The local screen after the hang-up scenario.
+void ExpectHungUp(const ScreenDump& d) {
+    EXPECT_EQ(d.text[1], "bye");
+    EXPECT_EQ(d.text[2], "no carrier after hang-up");
+    EXPECT_EQ(d.text[3], kDeinit);
+}
+
 // ---- standard input and output ----
 
 TEST(DoorLineStdio, CallerReceivesTheStandardRunPerGraphicsMode) {
     for (const std::string& mode : kModes) {
         SCOPED_TRACE(mode);
-        TempDir dir;
-        Child c = Spawn({mode}, {{"ZAV_FOSSIL_PORT1", "stdio"},
-                                 {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                        true);
-        std::string caller = ReadAll(c.fromChild);
-        close(c.toChild);  // the caller stays on the line until the door is done
-        std::string err = ReadAll(c.errFromChild);
-        EXPECT_EQ(Wait(c.pid), 0) << err;
+        DoorRun door(mode, Com1("stdio"), true);
+        std::string caller = ReadAll(door.FromDoor());
+        door.CloseToDoor();  // the caller stays on the line until the door is done
+        EXPECT_EQ(door.Finish(), 0) << door.Local();
         EXPECT_EQ(caller, CallerBytes()[mode]);
         // Neither the probe line nor the exit note reach the caller.
         EXPECT_EQ(caller.find("Fossil"), std::string::npos);
-        ExpectLocalScreen(ReadDump(dir / "screen"), mode);
-        close(c.fromChild);
-        close(c.errFromChild);
+        ExpectLocalScreen(door.Screen(), mode);
     }
 }
 
 TEST(DoorLineStdio, CallerKeysAreReadAndEndOfInputDropsCarrier) {
-    TempDir dir;
-    Child c = Spawn({"echo"}, {{"ZAV_FOSSIL_PORT1", "stdio"},
-                               {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    true);
-    EXPECT_EQ(ReadSome(c.fromChild, 2), "> ");
-    ASSERT_EQ(write(c.toChild, "xyz", 3), 3);
-    EXPECT_EQ(ReadSome(c.fromChild, 7), "[xyz]\r\n");
-    close(c.toChild);  // the caller hangs up
-    std::string rest = ReadAll(c.fromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << ReadAll(c.errFromChild);
+    DoorRun door("echo", Com1("stdio"), true);
+    EXPECT_EQ(ReadSome(door.FromDoor(), 2), "> ");
+    ASSERT_EQ(write(door.ToDoor(), "xyz", 3), 3);
+    EXPECT_EQ(ReadSome(door.FromDoor(), 7), "[xyz]\r\n");
+    door.CloseToDoor();  // the caller hangs up
+    std::string rest = ReadAll(door.FromDoor());
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
     EXPECT_EQ(rest, "");
-    ScreenDump d = ReadDump(dir / "screen");
+    ScreenDump d = door.Screen();
     EXPECT_EQ(d.text[1], "> [xyz]");
-    EXPECT_EQ(d.text[2], "carrier lost");
-    EXPECT_EQ(d.text[3], kDeinit);
-    close(c.fromChild);
-    close(c.errFromChild);
+    ExpectCarrierLost(d);
 }
 
 // ---- TCP, the door connecting to a listener ----
@@ -284,40 +332,26 @@ TEST(DoorLineStdio, CallerKeysAreReadAndEndOfInputDropsCarrier) {
 TEST(DoorLineTcp, ConnectingDoorSendsTheStandardRunPerGraphicsMode) {
     for (const std::string& mode : kModes) {
         SCOPED_TRACE(mode);
-        TempDir dir;
         uint16_t port = 0;
         int lfd = ListenLocal(port);
-        Child c = Spawn({mode}, {{"ZAV_FOSSIL_PORT1", "tcp:127.0.0.1:" + std::to_string(port)},
-                                 {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                        false);
-        int cfd = accept(lfd, nullptr, nullptr);
-        ASSERT_GE(cfd, 0);
-        std::string caller = ReadAll(cfd);
-        std::string local = ReadAll(c.errFromChild);
-        EXPECT_EQ(Wait(c.pid), 0) << local;
+        DoorRun door(mode, Com1(TcpTo(port)));
+        std::string caller = AnswerTheDoor(lfd);
+        EXPECT_EQ(door.Finish(), 0) << door.Local();
         EXPECT_EQ(caller, CallerBytes()[mode]);
-        ExpectLocalScreen(ReadDump(dir / "screen"), mode);
+        ExpectLocalScreen(door.Screen(), mode);
         // The local side (standard output here) shows the probe and the note.
-        EXPECT_NE(local.find(kProbe), std::string::npos) << local;
-        EXPECT_NE(local.find(kDeinit), std::string::npos) << local;
-        close(cfd);
-        close(lfd);
-        close(c.errFromChild);
+        EXPECT_NE(door.Local().find(kProbe), std::string::npos) << door.Local();
+        EXPECT_NE(door.Local().find(kDeinit), std::string::npos) << door.Local();
     }
 }
 
 TEST(DoorLineTcp, ConnectionRefusedMeansThePortDoesNotInitialise) {
-    uint16_t port = FreePort();
-    TempDir dir;
-    Child c = Spawn({"ansi"}, {{"ZAV_FOSSIL_PORT1", "tcp:127.0.0.1:" + std::to_string(port)},
-                               {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 11);
-    EXPECT_NE(local.find("FOSSIL stand-in: COM1: cannot connect to 127.0.0.1:"), std::string::npos)
-        << local;
+    DoorRun door("ansi", Com1(TcpTo(FreePort())));
+    EXPECT_EQ(door.Finish(), 11);
+    EXPECT_NE(door.Local().find("FOSSIL stand-in: COM1: cannot connect to 127.0.0.1:"), std::string::npos)
+        << door.Local();
     // The port counts as opened anyway, so it is de-initialised at exit.
-    ScreenDump d = ReadDump(dir / "screen");
+    ScreenDump d = door.Screen();
     EXPECT_EQ(d.text[1], "port failed");
     EXPECT_EQ(d.text[2], kDeinit);
 }
@@ -326,61 +360,41 @@ TEST(DoorLineTcp, ConnectionRefusedMeansThePortDoesNotInitialise) {
 
 TEST(DoorLineTcp, ListeningDoorTakesOneCallerEchoesAndSeesTheHangUp) {
     uint16_t port = FreePort();
-    TempDir dir;
-    Child c = Spawn({"echo"}, {{"ZAV_FOSSIL_PORT1", "tcp-listen:127.0.0.1:" + std::to_string(port)},
-                               {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
+    DoorRun door("echo", Com1("tcp-listen:127.0.0.1:" + std::to_string(port)));
     int fd = ConnectLocal(port);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ReadSome(fd, 2), "> ");
     ASSERT_EQ(write(fd, "abc", 3), 3);
     EXPECT_EQ(ReadSome(fd, 7), "[abc]\r\n");
     close(fd);
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << local;
-    ScreenDump d = ReadDump(dir / "screen");
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
+    ScreenDump d = door.Screen();
     EXPECT_EQ(d.text[1], "> [abc]");
-    EXPECT_EQ(d.text[2], "carrier lost");
-    EXPECT_EQ(d.text[3], kDeinit);
+    ExpectCarrierLost(d);
 }
 
 TEST(DoorLineTcp, LoweringDtrHangsUpTheCaller) {
     uint16_t port = FreePort();
-    TempDir dir;
-    Child c = Spawn({"hangup"}, {{"ZAV_FOSSIL_PORT1", "tcp-listen:" + std::to_string(port)},
-                                 {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
+    DoorRun door("hangup", Com1("tcp-listen:" + std::to_string(port)));
     int fd = ConnectLocal(port);
     ASSERT_GE(fd, 0);
     // "bye", then the end of the connection while the door still runs.
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadAll(fd), "bye\r\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << local;
-    ScreenDump d = ReadDump(dir / "screen");
-    EXPECT_EQ(d.text[1], "bye");
-    EXPECT_EQ(d.text[2], "no carrier after hang-up");
-    EXPECT_EQ(d.text[3], kDeinit);
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
+    ExpectHungUp(door.Screen());
     close(fd);
 }
 
 TEST(DoorLineTcp, LeaveFossilHotWritesItsNoteInstead) {
     uint16_t port = 0;
     int lfd = ListenLocal(port);
-    TempDir dir;
-    Child c = Spawn({"hot"}, {{"ZAV_FOSSIL_PORT1", "tcp:127.0.0.1:" + std::to_string(port)},
-                              {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
-    int cfd = accept(lfd, nullptr, nullptr);
-    std::string caller = ReadAll(cfd);
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << local;
+    DoorRun door("hot", Com1(TcpTo(port)));
+    std::string caller = AnswerTheDoor(lfd);
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
     EXPECT_EQ(caller, "staying\r\n");
-    ScreenDump d = ReadDump(dir / "screen");
-    EXPECT_EQ(d.text[2], "\xED Leaving Fossil HOT (Initialized)\xED");
-    close(cfd);
-    close(lfd);
+    EXPECT_EQ(door.Screen().text[2], "\xED Leaving Fossil HOT (Initialized)\xED");
 }
 
 // ---- a pseudo-terminal pair ----
@@ -427,24 +441,17 @@ TEST(DoorLinePty, CallerReceivesTheStandardRunRawPerGraphicsMode) {
     for (const std::string& mode : kModes) {
         SCOPED_TRACE(mode);
         Pty pty;
-        TempDir dir;
-        Child c = Spawn({mode}, {{"ZAV_FOSSIL_PORT1", "dev:" + pty.slavePath},
-                                 {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                        false);
-        std::string local = ReadAll(c.errFromChild);
-        EXPECT_EQ(Wait(c.pid), 0) << local;
+        DoorRun door(mode, Com1("dev:" + pty.slavePath));
+        EXPECT_EQ(door.Finish(), 0) << door.Local();
         // Everything the door sent arrived untranslated: the line was raw.
         EXPECT_EQ(Drain(pty.master), CallerBytes()[mode]);
-        ExpectLocalScreen(ReadDump(dir / "screen"), mode);
+        ExpectLocalScreen(door.Screen(), mode);
     }
 }
 
 TEST(DoorLinePty, CallerKeysAreReadAndClosingTheMasterDropsCarrier) {
     Pty pty;
-    TempDir dir;
-    Child c = Spawn({"echo"}, {{"ZAV_FOSSIL_PORT1", "dev:" + pty.slavePath},
-                               {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
+    DoorRun door("echo", Com1("dev:" + pty.slavePath));
     // The prompt says the door has the line in raw mode: keys are not
     // echoed or cooked by the terminal from here on.
     EXPECT_EQ(ReadSome(pty.master, 2), "> ");
@@ -452,19 +459,13 @@ TEST(DoorLinePty, CallerKeysAreReadAndClosingTheMasterDropsCarrier) {
     EXPECT_EQ(ReadSome(pty.master, 7), "[q\rw]\r\n");
     close(pty.master);
     pty.master = -1;
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << local;
-    ScreenDump d = ReadDump(dir / "screen");
-    EXPECT_EQ(d.text[2], "carrier lost");
-    EXPECT_EQ(d.text[3], kDeinit);
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
+    ExpectCarrierLost(door.Screen());
 }
 
 TEST(DoorLinePty, LoweringDtrClosesTheLine) {
     Pty pty;
-    TempDir dir;
-    Child c = Spawn({"hangup"}, {{"ZAV_FOSSIL_PORT1", "dev:" + pty.slavePath},
-                                 {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
+    DoorRun door("hangup", Com1("dev:" + pty.slavePath));
     EXPECT_EQ(ReadSome(pty.master, 5), "bye\r\n");
     pty.CloseSlave();
     // The master reads EIO once the door has closed its end, well before
@@ -472,11 +473,8 @@ TEST(DoorLinePty, LoweringDtrClosesTheLine) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadAll(pty.master), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 0) << local;
-    ScreenDump d = ReadDump(dir / "screen");
-    EXPECT_EQ(d.text[1], "bye");
-    EXPECT_EQ(d.text[2], "no carrier after hang-up");
+    EXPECT_EQ(door.Finish(), 0) << door.Local();
+    ExpectHungUp(door.Screen());
 }
 
 // ---- start-up ----
@@ -486,33 +484,24 @@ TEST(DoorStartup, InformationInAnyCaseEndsWith255BeforeAnythingElse) {
         SCOPED_TRACE(arg);
         uint16_t port = 0;
         int lfd = ListenLocal(port);
-        TempDir dir;
-        Child c = Spawn({arg}, {{"ZAV_FOSSIL_PORT1", "tcp:127.0.0.1:" + std::to_string(port)},
-                                {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                        false);
-        std::string local = ReadAll(c.errFromChild);
-        EXPECT_EQ(Wait(c.pid), 255) << local;
+        DoorRun door(arg, Com1(TcpTo(port)));
+        EXPECT_EQ(door.Finish(), 255) << door.Local();
         // No probe, no port: the driver's own code never ran.
-        EXPECT_EQ(local.find("Fossil"), std::string::npos) << local;
+        EXPECT_EQ(door.Local().find("Fossil"), std::string::npos) << door.Local();
         pollfd p{lfd, POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 0), 0) << "nobody connected";
-        ScreenDump d = ReadDump(dir / "screen");
+        close(lfd);
+        ScreenDump d = door.Screen();
         EXPECT_EQ(d.text[0].substr(0, 12), "ZAV door kit");
         EXPECT_EQ(d.text[4], "");
         for (int i = 0; i < 4; ++i) EXPECT_FALSE(d.text[i].empty());
-        close(lfd);
     }
 }
 
 TEST(DoorStartup, WithoutADriverTheProbeSaysSo) {
-    TempDir dir;
-    Child c = Spawn({"badport"}, {{"ZAV_FOSSIL", "none"},
-                                  {"DOOR_SCREEN_DUMP", (dir / "screen").string()}},
-                    false);
-    std::string local = ReadAll(c.errFromChild);
-    EXPECT_EQ(Wait(c.pid), 11) << local;
-    ScreenDump d = ReadDump(dir / "screen");
-    EXPECT_EQ(d.text[0], "\xED No Fossil Driver Detected \xED");
+    DoorRun door("badport", {{"ZAV_FOSSIL", "none"}});
+    EXPECT_EQ(door.Finish(), 11) << door.Local();
+    EXPECT_EQ(door.Screen().text[0], "\xED No Fossil Driver Detected \xED");
 }
 
 }  // namespace

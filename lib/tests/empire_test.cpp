@@ -212,9 +212,35 @@ TEST_F(EmpireFileTest, ScanIgnoresATrailingPartRecordAndStoreKeepsIt) {
     ASSERT_EQ(now.size(), 2 * 616 + 100u);
     EXPECT_EQ(now.substr(2 * 616), tail);
     EXPECT_EQ(now.substr(0, 616), Bytes({Rec('A', "One", 0x11)}));
-    EXPECT_EQ(now[616 + 36], 7);
-    EXPECT_EQ(now.substr(616 + 37, 7), "Changed");
+    EXPECT_EQ(now.substr(616, 616), Bytes({Rec('B', "Changed", 0x22)}));
     EXPECT_TRUE(reports.empty());
+}
+
+// Through the file: a record whose bytes all differ from their neighbours
+// is located, edited in one field and stored; on disk only that field's
+// four bytes changed, in this record and nowhere else.
+TEST_F(EmpireFileTest, StoringAnEditedRecordChangesOnlyItsFieldOnDisk) {
+    std::vector<EmpireBytes> recs;
+    for (int n = 0; n < 3; ++n) {
+        EmpireBytes b = Pattern();
+        for (auto& byte : b) byte = uint8_t(byte + 85 * n);  // each record its own bytes
+        b[off::kLetter] = uint8_t('A' + n);
+        b[off::kRealName] = 20;
+        b[off::kAlias] = 9;
+        recs.push_back(b);
+    }
+    WriteFile(path, Bytes(recs));
+    EmpireFile f(path);
+    EmpireRecord r;
+    ASSERT_TRUE(zav::LocateEmpire(f, 'b', r, collect));
+    r.Score = 0x0A0B0C0D;
+    zav::StoreEmpire(f, r, collect);
+
+    recs[1][off::kScore] = 0x0D;
+    recs[1][off::kScore + 1] = 0x0C;
+    recs[1][off::kScore + 2] = 0x0B;
+    recs[1][off::kScore + 3] = 0x0A;
+    EXPECT_EQ(ReadFile(path), Bytes(recs));
 }
 
 TEST_F(EmpireFileTest, WritingWhereNoWholeRecordIsEndsWithWriteError) {

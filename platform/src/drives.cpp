@@ -284,9 +284,12 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
             if (!comps.empty()) comps.pop_back();
             continue;
         }
-        // DOS ignores dots at the end of a name ("FILE." is FILE).
+        // DOS ignores dots at the end of a name ("FILE." is FILE). A name of
+        // dots only ("...") stays as it is: cut, it would become "." and
+        // stand for the directory itself.
         std::string n = c;
         while (n.size() > 1 && n.back() == '.') n.pop_back();
+        if (n == ".") n = c;
         comps.push_back({n, false});
     }
 

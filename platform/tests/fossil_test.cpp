@@ -346,72 +346,88 @@ TEST_F(FossilTest, DeviceHangUpShowsAsLostCarrier) {
     FossilDeinitialise(kCom1);
 }
 
+// A child process whose standard input and output are pipes to the test;
+// it runs the body and ends with the body's answer as exit code.
+struct StdioChild {
+    pid_t pid = -1;
+    int toChild = -1;    // the child's standard input
+    int fromChild = -1;  // its standard output
+
+    template <typename Body>
+    explicit StdioChild(Body body) {
+        int in[2], out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+            _exit(body());
+        }
+        close(in[0]);
+        close(out[1]);
+        toChild = in[1];
+        fromChild = out[0];
+    }
+    void CloseToChild() { close(toChild); toChild = -1; }
+    void CloseFromChild() { close(fromChild); fromChild = -1; }
+    // Waits for the end; the exit code, or 128 + the signal that ended it.
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        CloseToChild();
+        if (fromChild >= 0) CloseFromChild();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
 TEST_F(FossilTest, StdioLineUsesTheStandardStreams) {
     Configure("STDIO");
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-        if (FossilInitialise(kCom1) != kFossilSignature) _exit(1);
-        if (!Eventually([] { return FossilPeek(kCom1) != 0xFFFF; })) _exit(2);
+    StdioChild child([] {
+        if (FossilInitialise(kCom1) != kFossilSignature) return 1;
+        if (!Eventually([] { return FossilPeek(kCom1) != 0xFFFF; })) return 2;
         std::string got;
         while (got.size() < 3) got += char(FossilReceive(kCom1));
         for (char c : "[" + got + "]") FossilTransmitNoWait(kCom1, uint8_t(c));
         // End of input after everything was read: the caller is gone.
-        if (!Eventually([] { return !(FossilStatus(kCom1) & kFossilCarrier); })) _exit(3);
+        if (!Eventually([] { return !(FossilStatus(kCom1) & kFossilCarrier); })) return 3;
         FossilDeinitialise(kCom1);
-        _exit(0);
-    }
-    close(in[0]);
-    close(out[1]);
-    ASSERT_EQ(write(in[1], "k\r\n", 3), 3);
+        return 0;
+    });
+    ASSERT_EQ(write(child.toChild, "k\r\n", 3), 3);
     std::string got;
     while (got.size() < 5) {
         char buf[16];
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{child.fromChild, POLLIN, 0};
         if (poll(&p, 1, 3000) <= 0) break;
-        ssize_t n = read(out[0], buf, sizeof buf);
+        ssize_t n = read(child.fromChild, buf, sizeof buf);
         if (n <= 0) break;
         got.append(buf, size_t(n));
     }
     EXPECT_EQ(got, "[k\r\n]");
-    close(in[1]);  // hang up
-    EXPECT_EQ(ReadFor(out[0], 3000), "");
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    child.CloseToChild();  // hang up
+    EXPECT_EQ(ReadFor(child.fromChild, 3000), "");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST_F(FossilTest, StdioWriteToAClosedReaderIsLostCarrierNotADeadProcess) {
     Configure("stdio");
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-        if (FossilInitialise(kCom1) != kFossilSignature) _exit(1);
+    StdioChild child([] {
+        if (FossilInitialise(kCom1) != kFossilSignature) return 1;
         // The reader of standard output is gone; writing must not raise
         // SIGPIPE, and the line counts as hung up.
+        // (The test may close its end a moment after the first writes.)
         for (int i = 0; i < 100; ++i) FossilTransmitNoWait(kCom1, 'x');
-        _exit(FossilStatus(kCom1) & kFossilCarrier ? 2 : 0);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(in[1]);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return Eventually([] {
+                   FossilTransmitNoWait(kCom1, 'x');
+                   return !(FossilStatus(kCom1) & kFossilCarrier);
+               })
+                   ? 0
+                   : 2;
+    });
+    child.CloseFromChild();
+    EXPECT_EQ(child.Wait(), 0) << "128 + the signal, when one ended it";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -429,6 +430,29 @@ TEST(Zavclean, ErrorsEndTheRun) {
         EXPECT_EQ(r.out, c.out(g));
         c.after(g);
     }
+}
+
+// A message the search lists but that cannot be opened: a link to a file
+// that even root may only write (a kernel setting), as a message held
+// locked by another program would be on DOS. The scan stops before any
+// directory is cleaned.
+TEST(Zavclean, AMessageThatCannotBeOpenedEndsTheRunWithCode2) {
+    const char* writeOnly = "/proc/sys/vm/drop_caches";
+    if (FILE* f = std::fopen(writeOnly, "rb")) {
+        std::fclose(f);
+        GTEST_SKIP() << writeOnly << " can be read here";
+    }
+    if (!fs::exists(writeOnly)) GTEST_SKIP() << writeOnly << " does not exist here";
+    Game g;
+    g.Config(g.Dos("net"), "XYZ", "");
+    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+    g.File("net/3.MSG", Message("ZAV", "X.REP", kGameAttach));
+    fs::create_symlink(writeOnly, g.Host("net/9.MSG"));
+    g.File("node1/XYZ1.REP");
+    RunResult r = g.Clean();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, kBanner + kScanning + "\xFE ERROR: Could not open 9.MSG\n");
+    EXPECT_EQ(g.List("node1"), Names({"XYZ1.REP"}));
 }
 
 }  // namespace
