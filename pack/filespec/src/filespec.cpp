@@ -158,8 +158,12 @@ FileSpec::~FileSpec() { FreeHeapString(Dir); }
 std::string FileSpec::FullName() const {
     std::string r(DirText());
     r.append(Name.View());
-    r.push_back('.');
-    r.append(Ext.View());
+    // A name without extension has no dot: "README", never "README.", the
+    // way DOS and every LZH program spell it.
+    if (!Ext.empty()) {
+        r.push_back('.');
+        r.append(Ext.View());
+    }
     return r;
 }
 

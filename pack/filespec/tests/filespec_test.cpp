@@ -157,6 +157,16 @@ TEST(FileSpecList, NameForms) {
     }
 }
 
+TEST(FileSpecList, FullNameOfAnEntry) {
+    FileSpecList list;
+    list.AddName("c:\\game\\x.rep");
+    list.AddName("README");
+    list.AddName("NOTE.");
+    EXPECT_EQ(list.Head->FullName(), "C:\\GAME\\X.REP");
+    EXPECT_EQ(list.Head->Next->FullName(), "README");
+    EXPECT_EQ(list.Tail->FullName(), "NOTE");
+}
+
 TEST(FileSpecList, LongPathIsCutTo79) {
     FileSpecList list;
     std::string dir(60, 'D');

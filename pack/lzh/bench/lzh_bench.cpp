@@ -291,6 +291,16 @@ void Report(size_t textMb) {
     std::printf("%-44s %8.1f MB/s   %zu -> %llu bytes (%.1f%%)\n", "compress, ours (AddFiles, -lh1-)", mb / tc,
                 textMb << 20, static_cast<unsigned long long>(packed), 100.0 * packed / (textMb << 20));
 
+    // A yardstick for the machine: gzip on the same text.
+    for (const char* gz : {"/usr/bin/gzip", "/bin/gzip"}) {
+        if (!fs::exists(gz)) continue;
+        int st = 0;
+        std::string text = (tmp.path() / "text.txt").string();
+        double tg = Best(3, [&] { RunTimed({gz, "-6", "-c", text}, tmp.path(), st); });
+        std::printf("%-44s %8.1f MB/s   (the machine's yardstick)\n", "compress, gzip -6 (to /dev/null)", mb / tg);
+        break;
+    }
+
     // Extraction, ours and lhasa's, on the same archive.
     fs::create_directory("ours");
     fs::create_directory("lhasa");

@@ -244,18 +244,18 @@ void Tree::Update(int symbol) {
     do {
         // Node c goes from frequency f to f + 1. The last node of its run
         // (all of frequency f) takes its place so that the order stays.
+        // (Done even when l is c, where it changes nothing: cheaper than a
+        // branch that cannot be predicted.)
         int g = run[c];
         int l = runLast[g];
-        if (l != c) {
-            int i = son[c];
-            int j = son[l];
-            son[c] = static_cast<uint16_t>(j);
-            son[l] = static_cast<uint16_t>(i);
-            prnt[i] = static_cast<uint16_t>(l);
-            if (i < kNodes) prnt[i + 1] = static_cast<uint16_t>(l);
-            prnt[j] = static_cast<uint16_t>(c);
-            if (j < kNodes) prnt[j + 1] = static_cast<uint16_t>(c);
-        }
+        int i = son[c];
+        int j = son[l];
+        son[c] = static_cast<uint16_t>(j);
+        son[l] = static_cast<uint16_t>(i);
+        prnt[j] = static_cast<uint16_t>(c);
+        if (j < kNodes) prnt[j + 1] = static_cast<uint16_t>(c);
+        prnt[i] = static_cast<uint16_t>(l);
+        if (i < kNodes) prnt[i + 1] = static_cast<uint16_t>(l);
         uint16_t f = ++freq[l];
         // Index l leaves its run and joins the next one when that has f + 1.
         if (l > 0 && run[l - 1] == g)
@@ -392,6 +392,7 @@ int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
 namespace {
 
 constexpr uint16_t kNil = kWindow;
+constexpr uint16_t kRootMark = 0xFFFF;  // parent entry of a tree's root
 
 // Index of the first differing byte of two words loaded from memory.
 inline int FirstDifference(uint64_t x) {
@@ -400,6 +401,11 @@ inline int FirstDifference(uint64_t x) {
     else
         return __builtin_clzll(x) >> 3;
 }
+
+// The tree of a string: its first byte and the exclusive or of the next
+// two. (This is how LHarc 1.13c splits its trees; with it the encoder gives
+// LHarc's very bytes on the reference text.)
+inline int RootOf(const uint8_t* key) { return key[0] | (key[1] ^ key[2]) << 8; }
 
 inline uint64_t ToBigEndian(uint64_t w) {
     if constexpr (std::endian::native == std::endian::little)
@@ -411,43 +417,49 @@ inline uint64_t ToBigEndian(uint64_t w) {
 }  // namespace
 
 void Encoder::InitMatcher() {
-    for (int i = kWindow + 1; i <= kWindow + 256; ++i) son_[i][1] = kNil;
+    for (int i = 0; i < kRoots; ++i) root_[i] = kNil;
     for (int i = 0; i < kWindow; ++i) dad_[i] = kNil;
 }
 
-// The binary search tree of the window (the published LZSS one): one tree
-// per first byte, whose root hangs right of node N + 1 + byte; son_[p][0] is
-// the left child, son_[p][1] the right one.
+// Binary search trees over the window (those of the published LZSS coder):
+// one tree per first byte and exclusive or of the next two, as LHarc splits
+// them. son_[p][0] is the left child of node p, son_[p][1] the right one;
+// the root of tree t is root_[t], and its parent entry is kRootMark (the
+// tree follows from the node's own string).
+// Strings that share their first three bytes share a tree, so every match
+// of 3 or more is found.
+inline void Encoder::Relink(int parent, int old, int now) {
+    if (parent == kRootMark)
+        root_[RootOf(&text_[old])] = static_cast<uint16_t>(now);
+    else
+        son_[parent][son_[parent][1] == old] = static_cast<uint16_t>(now);
+}
+
 void Encoder::InsertNode(int r) {
     const uint8_t* key = &text_[r];
-    int p = kWindow + 1 + key[0];
+    const int tree = RootOf(key);
     son_[r][0] = son_[r][1] = kNil;
+    int p = root_[tree];
+    if (p == kNil) {
+        root_[tree] = static_cast<uint16_t>(r);
+        dad_[r] = kRootMark;
+        matchLength_ = 0;
+        return;
+    }
     // The longest match met so far and its position (distance - 1); among
     // equal lengths the nearest wins. Lengths below 3 are never coded, so
     // they need no special care here.
     int length = 0, position = 0;
-    int dir = 1;
     // Common prefix lengths of the key with the nearest nodes below and
     // above it met so far: every node of the subtree searched lies between
     // those two, so it shares at least the shorter prefix with the key and
-    // the comparison may start there (every string of this tree begins
-    // with key[0]).
+    // the comparison may start there (every string of a tree begins with
+    // key[0]).
     int lowLen = 1, highLen = 1;
-    // Both children of a node are read before its string is compared, so
-    // that the next step does not wait for them.
-    int left = son_[p][0], right = son_[p][1];
     for (;;) {
-        int next = dir ? right : left;
-        if (next == kNil) {
-            son_[p][dir] = static_cast<uint16_t>(r);
-            dad_[r] = static_cast<uint16_t>(p);
-            matchLength_ = length;
-            matchPosition_ = position;
-            return;
-        }
-        p = next;
-        left = son_[p][0];
-        right = son_[p][1];
+        // Both children are read before the string is compared, so that
+        // the next step does not wait for them.
+        int left = son_[p][0], right = son_[p][1];
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
@@ -471,17 +483,25 @@ void Encoder::InsertNode(int r) {
         length = better ? i : length;
         position = better ? pos : position;
         // The words compared as big-endian numbers order the strings.
-        dir = ToBigEndian(a) > ToBigEndian(b);
+        bool dir = ToBigEndian(a) > ToBigEndian(b);
         lowLen = dir ? i : lowLen;
         highLen = dir ? highLen : i;
+        int next = dir ? right : left;
+        if (next == kNil) {
+            son_[p][dir] = static_cast<uint16_t>(r);
+            dad_[r] = static_cast<uint16_t>(p);
+            matchLength_ = length;
+            matchPosition_ = position;
+            return;
+        }
+        p = next;
     }
     dad_[r] = dad_[p];
     son_[r][0] = son_[p][0];
     son_[r][1] = son_[p][1];
     dad_[son_[p][0]] = static_cast<uint16_t>(r);
     dad_[son_[p][1]] = static_cast<uint16_t>(r);
-    int d = dad_[p];
-    son_[d][son_[d][1] == p] = static_cast<uint16_t>(r);
+    Relink(dad_[p], p, r);
     dad_[p] = kNil;
 }
 
@@ -507,8 +527,7 @@ void Encoder::DeleteNode(int p) {
         dad_[son_[p][1]] = static_cast<uint16_t>(q);
     }
     dad_[q] = dad_[p];
-    int d = dad_[p];
-    son_[d][son_[d][1] == p] = static_cast<uint16_t>(q);
+    Relink(dad_[p], p, q);
     dad_[p] = kNil;
 }
 
@@ -616,6 +635,8 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
         if (rc) return rc;
         int i = 0;
         for (int c; i < last && (c = NextByte()) >= 0; ++i) {
+            // The next string's tree root is fetched while the oldest node goes.
+            __builtin_prefetch(&root_[RootOf(&text_[(r + 1) & (N - 1)])]);
             DeleteNode(s);
             text_[s] = static_cast<uint8_t>(c);
             if (s < F - 1) text_[s + N] = static_cast<uint8_t>(c);

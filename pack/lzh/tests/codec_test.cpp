@@ -281,11 +281,14 @@ std::optional<std::string> GplText() {
     return out;
 }
 
-TEST(Lh1Encoder, PacksTheReferenceTextAsSmallAsLHarc) {
+TEST(Lh1Encoder, PacksTheReferenceTextAsLHarcDoes) {
     auto text = GplText();
     if (!text) GTEST_SKIP() << "shared test archives not found (../shared/testdata/lzh)";
     std::string packed = Lh1Encode(*text);
     EXPECT_LE(packed.size(), 7518u);
+    // The same trees as LHarc's give its very bytes.
+    auto lharc = ParseArchive(*Archive("lharc113_lh1.lzh"));
+    EXPECT_TRUE(packed == lharc[0].packed);
     std::string back;
     ASSERT_EQ(Lh1Decode(packed, static_cast<uint32_t>(text->size()), back), 0);
     EXPECT_EQ(back, *text);

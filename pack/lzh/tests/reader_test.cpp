@@ -150,6 +150,20 @@ TEST_F(RealArchives, DatesAgreeWithLhasa) {
     }
 }
 
+// With LHarc's split of the match trees our encoder writes LHarc 1.13c's
+// very archive of the reference text (and the archive part of its
+// self-extracting program).
+TEST_F(RealArchives, OurArchiveOfTheReferenceTextIsLHarcs) {
+    ASSERT_EQ(ExtractAll(Archive("lharc113_lh1.lzh")), 0);  // GPL-2 with LHarc's date and time
+    ASSERT_EQ(Add("OURS.LZH", {"GPL-2"}), 0);
+    std::string ours = Read("ours.lzh");
+    std::string theirs = testsupport::ReadFile(dir_ / "lharc113_lh1.lzh");
+    EXPECT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs) << "our archive differs from LHarc's";
+    std::string sfx = testsupport::ReadFile(dir_ / "lharc113_sfx.com");
+    EXPECT_EQ(sfx.substr(0x4EF), ours);
+}
+
 TEST_F(RealArchives, MasksSelectMembers) {
     EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "*.DOC"), kLzhNoMatch);
     EXPECT_EQ(Tree(), std::vector<std::string>{});

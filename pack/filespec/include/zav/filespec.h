@@ -140,7 +140,8 @@ struct FileSpec {
     virtual ~FileSpec();
 
     std::string_view DirText() const { return HeapStringView(Dir); }
-    // Dir + Name + "." + Ext, the name under which a listed file is opened.
+    // Dir + Name + "." + Ext (no dot when Ext is empty): the name under
+    // which a listed file is opened and stored.
     std::string FullName() const;
 };
 

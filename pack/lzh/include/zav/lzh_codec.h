@@ -160,9 +160,9 @@ private:
     uint8_t window_[2 * kWindow + 128];
 };
 
-// Streaming encoder: greedy LZSS with a binary search tree over the window
-// (longest match, the nearest among equal lengths), then adaptive Huffman.
-// The object is about 45 KB.
+// Streaming encoder: greedy LZSS with binary search trees over the window
+// (longest match, the nearest among equal lengths met in the tree), then
+// adaptive Huffman. The object is about 170 KB.
 class Encoder {
 public:
     // Encodes everything that `in` gives; returns an error code. `out` is
@@ -175,6 +175,7 @@ private:
     void InitMatcher();
     void InsertNode(int r);
     void DeleteNode(int p);
+    void Relink(int parent, int old, int now);
     int NextByte();  // -1 at the end or on error
     void PutCode(uint32_t code, int len);
     int EncodeSymbol(int c);
@@ -197,8 +198,10 @@ private:
     // The window, its first F - 1 bytes mirrored behind it, and slack for
     // word-wise comparison.
     uint8_t text_[kWindow + kLookAhead + 16];
-    uint16_t son_[kWindow + 257][2];  // left and right child
-    uint16_t dad_[kWindow + 257];
+    static constexpr int kRoots = 256 * 256;
+    uint16_t son_[kWindow + 1][2];  // left and right child of each node
+    uint16_t dad_[kWindow + 1];     // parent, nil, or the mark of a root
+    uint16_t root_[kRoots];
 };
 
 }  // namespace lh1
