@@ -3,17 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "dos/stdout.h"
+#include "testsupport/tmux.h"
 
 extern char** environ;
 
@@ -128,7 +135,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         setsid();  // no controlling terminal
-        if (options.input) {
+        if (options.noStdin) {
+            close(0);
+        } else if (options.input) {
             dup2(inPipe[0], 0);
         } else {
             int devnull = open("/dev/null", O_RDONLY);
@@ -168,6 +177,52 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return result;
 }
 
+std::string DosPath(const fs::path& host, bool asDirectory) {
+    std::string s = "C:" + host.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    if (asDirectory && s.back() != '\\') s += '\\';
+    return s;
+}
+
+ChildResult RunInChild(const std::function<void()>& body, std::optional<uint64_t> fileSizeLimit) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    // What the test process has buffered must not come out twice.
+    std::cout.flush();
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        close(fds[1]);
+        if (fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+        }
+        body();
+        dos::StdFlush();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildResult r;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
 std::string ProgramPath(const std::string& name) {
     if (const char* dir = std::getenv("ZAV_BIN_DIR")) return std::string(dir) + "/" + name;
     std::error_code ec;
@@ -184,6 +239,54 @@ std::optional<fs::path> SharedTestData(const std::string& sub) {
         if (fs::is_directory(c / sub, ec)) return fs::weakly_canonical(c / sub);
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& name) : socket_(name + "-" + std::to_string(getpid())) {}
+
+TmuxSession::~TmuxSession() { Tmux("kill-server 2>/dev/null"); }
+
+std::string TmuxSession::Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string TmuxSession::Tmux(const std::string& args) { return Shell("tmux -L " + Quote(socket_) + " " + args); }
+
+void TmuxSession::Start(const std::string& shellCommand, int cols, int rows) {
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+         Quote("export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; " + shellCommand + "; sleep 30"));
+}
+
+void TmuxSession::SendKeys(const std::string& keyNames) { Tmux("send-keys " + keyNames); }
+
+void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
+
+std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes) {
+    std::string pane;
+    for (int i = 0; i < 100; ++i) {
+        pane = Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "") + " 2>/dev/null");
+        if (pane.find(want) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pane;
 }
 
 }  // namespace testsupport

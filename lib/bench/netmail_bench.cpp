@@ -28,11 +28,7 @@ struct Folder {
             testsupport::WriteFile(net / (std::to_string(i) + ".msg"), header);
         }
         dos::LoadDriveTable("C=/");
-        std::string dos = "C:" + net.string() + "/";
-        for (char& c : dos) {
-            if (c == '/') c = '\\';
-        }
-        NetmailPath = dos;
+        NetmailPath = testsupport::DosPath(net, true);
     }
 };
 

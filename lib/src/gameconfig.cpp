@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "dos/error.h"
+#include "dos/file.h"
+#include "dos/files.h"
+#include "dos/replace.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "dos/textfile.h"
@@ -96,15 +100,31 @@ bool LoadGameConfig(GameConfig& config) {
 }
 
 int SaveGameConfig(const GameConfig& config) {
+    // A read-only ZAV.CFG (or a directory of that name) is refused, as
+    // rewriting it in place would be.
+    uint8_t attr = 0;
+    if (dos::GetFileAttr(kGameConfigFile, attr) == 0 && (attr & (dos::kReadOnly | dos::kDirectory)) != 0)
+        return dos::kAccessDenied;
+    // The lines go to ZAV.$$$ and take the place of ZAV.CFG only when they
+    // are all on the disk: a disk that fills meanwhile leaves the old
+    // configuration as it was.
     dos::TextFile file;
-    if (int rc = file.Rewrite(kGameConfigFile)) return rc;
+    if (int rc = file.Rewrite(kGameConfigTemp)) return rc;
     int first = 0;
     for (int n = 1; n <= kGameConfigLines; ++n) {
         const int rc = file.WriteLine(config.Line(n));
         if (first == 0) first = rc;
     }
-    const int rc = file.Close();
-    return first != 0 ? first : rc;
+    if (const int rc = file.Close(); first == 0) first = rc;
+    if (first == 0) {
+        dos::File written;
+        first = written.Open(kGameConfigTemp, false);
+        if (first == 0) first = written.Flush();
+        if (const int rc = written.Close(); first == 0) first = rc;
+    }
+    if (first == 0) first = dos::ReplaceFile(kGameConfigTemp, kGameConfigFile);
+    if (first != 0) EraseFile(kGameConfigTemp);
+    return first;
 }
 
 bool ReadPackerConfig(PackerConfig& config, std::string& error) {

@@ -2,6 +2,7 @@
 // and the rewrite through NODES.$$$ with NODES.BAK.
 #include "zav/nodelist.h"
 
+#include <cstring>
 #include <utility>
 
 #include "dos/drives.h"
@@ -68,6 +69,23 @@ int CopyRest(dos::TextFile& in, dos::TextFile& out) {
     }
     // Rotating a list whose tail could not be read would lose that tail.
     return EndedByFailure(in) ? int(dos::kDiskReadError) : 0;
+}
+
+// Whether the text of a file stops inside a line. A Ctrl-Z that ends the
+// text does not count: appending drops it when it lies in the last 128 bytes.
+bool EndsInsideALine(const std::string& name) {
+    dos::File f;
+    uint32_t size = 0;
+    if (f.OpenRead(name) != 0 || f.Size(size) != 0 || size == 0) return false;
+    const uint32_t from = size > 129 ? size - 129 : 0;
+    char tail[129];
+    const size_t n = size - from;
+    if (f.Seek(from) != 0 || f.ReadExact(tail, n) != 0) return false;
+    size_t end = n;
+    const size_t markFrom = n > 128 ? n - 128 : 0;
+    if (const void* z = std::memchr(tail + markFrom, 26, n - markFrom))
+        end = static_cast<size_t>(static_cast<const char*>(z) - tail);
+    return end > 0 && tail[end - 1] != '\n' && tail[end - 1] != '\r';
 }
 
 NodeRewriteResult Fail(int error) {
@@ -250,9 +268,15 @@ void ListNodes() {
 
 int AppendNodeEntry(const NodeEntry& entry) {
     dos::TextFile file;
-    int rc = FileExists(kNodeListFile) ? file.Append(kNodeListFile) : file.Rewrite(kNodeListFile);
+    const bool exists = FileExists(kNodeListFile);
+    // A list whose last line lacks its line end (edited by hand) would take
+    // the new address into that line, and every later line would belong to
+    // the wrong entry: the line is ended first.
+    const bool endLine = exists && EndsInsideALine(kNodeListFile);
+    int rc = exists ? file.Append(kNodeListFile) : file.Rewrite(kNodeListFile);
     if (rc != 0) return rc;
-    rc = WriteNodeEntry(file, entry);
+    if (endLine) rc = file.Write("\r\n");
+    if (rc == 0) rc = WriteNodeEntry(file, entry);
     const int closed = file.Close();
     return rc != 0 ? rc : closed;
 }

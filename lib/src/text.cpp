@@ -217,9 +217,10 @@ bool CheckPath(std::string& path) {
     std::string test = Bounded(path, 79);
     if (!test.empty()) test.pop_back();
 
-    const int oldDrive = dos::CurrentDrive();
-    const std::optional<std::string> oldDir = dos::CurrentDirectory(0);
-    std::optional<std::string> otherDir;
+    // The drive and directories are remembered as the host spells them:
+    // going back by the upper-case DOS path could enter another directory
+    // whose name differs in case alone.
+    const dos::DriveState before = dos::SaveDriveState();
 
     bool exists = true;
     bool tested = !test.empty();
@@ -228,15 +229,11 @@ bool CheckPath(std::string& path) {
         if (drive == 0 || !dos::DriveExists(drive) || dos::SetCurrentDrive(drive) != 0) {
             exists = false;
             tested = false;
-        } else {
-            otherDir = dos::CurrentDirectory(drive);
         }
     }
     if (tested) exists = dos::ChangeDirectory(test) == 0;
 
-    if (otherDir) dos::ChangeDirectory(*otherDir);
-    dos::SetCurrentDrive(oldDrive);
-    if (oldDir) dos::ChangeDirectory(*oldDir);
+    dos::RestoreDriveState(before);
 
     if (!path.empty() && path[0] == '\\') path = Bounded(DriveText(dos::CurrentDrive()) + path);
     return exists;

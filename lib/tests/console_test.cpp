@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "dos/keyboard.h"
 #include "dos/screen.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/tmux.h"
 
 namespace {
 
@@ -315,6 +317,114 @@ TEST(TypedConsole, WithoutAnyInputPromptsDoNotHang) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "Press [Enter] to Continue: \n");
     EXPECT_EQ(testsupport::ReadFile(dir / "done"), "done");
+}
+
+// --- In a real terminal, the screen read back from it -------------------------
+
+namespace fs = std::filesystem;
+
+class ConsoleInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        tmux_.emplace(std::string("zavedit-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void Start(const std::vector<std::string>& args, const std::string& shown = "Field:") {
+        std::string cmd = testsupport::TmuxSession::Quote(CONSOLEPROBE);
+        for (const auto& a : args) cmd += " " + testsupport::TmuxSession::Quote(a);
+        cmd += " " + testsupport::TmuxSession::Quote("out=" + (dir_ / "out").string());
+        tmux_->Start(cmd, 80, 25);
+        ASSERT_NE(tmux_->CaptureUntil(shown).find(shown), std::string::npos) << "the program has drawn";
+    }
+    // The terminal's line that holds the field, once it reads 'want' (or as
+    // it stands when it never does), trailing blanks dropped.
+    std::string FieldLine(const std::string& want) {
+        std::string line;
+        for (int i = 0; i < 60; ++i) {
+            const std::string pane = tmux_->CaptureUntil("Field:");
+            const size_t at = pane.find("Field:");
+            line = at == std::string::npos ? "" : pane.substr(at, pane.find('\n', at) - at);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (line == want) break;
+            usleep(50 * 1000);
+        }
+        return line;
+    }
+    std::string Result() {
+        for (int i = 0; i < 100 && !fs::exists(dir_ / "out"); ++i) usleep(50 * 1000);
+        if (!fs::exists(dir_ / "out")) return "<no result>";
+        usleep(50 * 1000);
+        const std::string out = testsupport::ReadFile(dir_ / "out");
+        return out.substr(0, out.find('\n'));
+    }
+    testsupport::TempDir dir_;
+    std::optional<testsupport::TmuxSession> tmux_;
+};
+
+TEST_F(ConsoleInTmux, DoubleBoxAndColours) {
+    // DrawDoubleBox(5, 3, 40, 10) on a blue screen, white on red and green
+    // text inside; the terminal shows the CP437 frame as box lines.
+    Start({"box"}, "\u255D");
+    const std::string pane = tmux_->CaptureUntil("\u255D");
+    std::vector<std::string> rows;
+    for (size_t at = 0; at <= pane.size();) {
+        const size_t end = std::min(pane.find('\n', at), pane.size());
+        rows.push_back(pane.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(rows.size(), 10u) << pane;
+    std::string top = "    \u2554", bottom = "    \u255A";
+    for (int i = 0; i < 34; ++i) top += "\u2550", bottom += "\u2550";
+    EXPECT_EQ(rows[2], top + "\u2557");
+    for (int r = 3; r <= 8; ++r) {
+        EXPECT_EQ(rows[r].substr(0, 7), "    \u2551") << "row " << r + 1;
+        EXPECT_EQ(rows[r].substr(rows[r].size() - 3), "\u2551") << "row " << r + 1;
+    }
+    EXPECT_EQ(rows[9], bottom + "\u255D");
+    EXPECT_EQ(rows[4], "    \u2551  Zavorra \u25A0 setup" + std::string(17, ' ') + "\u2551");
+    EXPECT_EQ(rows[6], "    \u2551  caf\u00E9 \u2591\u2592\u2593 ok" + std::string(21, ' ') + "\u2551");
+    const std::string coloured = tmux_->CaptureUntil("\u255D", true);
+    EXPECT_NE(coloured.find("\x1b[93m\x1b[44m"), std::string::npos) << "yellow on blue: " << coloured;
+    EXPECT_NE(coloured.find("\x1b[97m\x1b[41mZavorra \u25A0 setup\x1b[93m\x1b[44m"), std::string::npos)
+        << coloured;
+    EXPECT_NE(coloured.find("\x1b[92mcaf\u00E9 \u2591\u2592\u2593 ok\x1b[93m"), std::string::npos) << coloured;
+    tmux_->SendKeys("Enter");
+}
+
+TEST_F(ConsoleInTmux, TemplateBackspaceAndClearingAsTheTerminalShowsThem) {
+    Start({"input", "max=8", "tmpl=   -    "});
+    tmux_->Type("123");
+    EXPECT_EQ(FieldLine("Field: 123-"), "Field: 123-") << "the literal comes by itself";
+    tmux_->SendKeys("BSpace");
+    EXPECT_EQ(FieldLine("Field: 12"), "Field: 12") << "the literal went with the digit";
+    tmux_->Type("945");
+    EXPECT_EQ(FieldLine("Field: 129-45"), "Field: 129-45");
+    tmux_->SendKeys("C-x");
+    EXPECT_EQ(FieldLine("Field:"), "Field:") << "Ctrl-X cleared the field on the screen";
+    tmux_->Type("7");
+    EXPECT_EQ(FieldLine("Field: 7"), "Field: 7");
+    tmux_->SendKeys("Enter");
+    EXPECT_EQ(Result(), "7");
+}
+
+TEST_F(ConsoleInTmux, MaskAndAllowedSet) {
+    Start({"input", "flags=m", "maskchar=*", "allowed=digits"});
+    tmux_->Type("a1b2-3");
+    EXPECT_EQ(FieldLine("Field: ***"), "Field: ***");
+    tmux_->SendKeys("Enter");
+    EXPECT_EQ(Result(), "123");
+}
+
+TEST_F(ConsoleInTmux, ColourFieldKeepsItsBackgroundAndFill) {
+    Start({"inputcolor", "max=6", "bg=1", "fill=.", "initial=abc"});
+    EXPECT_EQ(FieldLine("Field: abc..."), "Field: abc...");
+    tmux_->SendKeys("BSpace");
+    tmux_->Type("Z");
+    EXPECT_EQ(FieldLine("Field: abZ..."), "Field: abZ...");
+    const std::string coloured = tmux_->CaptureUntil("abZ", true);
+    EXPECT_NE(coloured.find("\x1b[44mabZ..."), std::string::npos) << "blue behind the field: " << coloured;
+    tmux_->SendKeys("Enter");
+    EXPECT_EQ(Result(), "abZ");
 }
 
 }  // namespace

@@ -32,14 +32,7 @@ std::string FindCrashmail() {
     return "";
 }
 
-std::string DosDir(const fs::path& p) {
-    std::string s = "C:" + p.string();
-    for (char& c : s) {
-        if (c == '/') c = '\\';
-    }
-    if (s.back() != '\\') s += '\\';
-    return s;
-}
+std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
 NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node) {
     NetAddress a;

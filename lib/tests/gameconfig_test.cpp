@@ -1,7 +1,6 @@
 #include "zav/gameconfig.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,55 +13,21 @@
 
 using namespace zav;
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::WriteFile;
 
 namespace {
 
 // The DOS form of a host directory with the default drive table (C: is the
 // host root): /tmp/x/game becomes C:\TMP\X\GAME\ .
-std::string DosDir(const fs::path& host) {
-    std::string s = host.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return "C:" + UpperText(s) + "\\";
-}
+std::string DosDir(const fs::path& host) { return UpperText(testsupport::DosPath(host, true)); }
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
     return s;
-}
-
-struct ChildResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs a function that may end the process in a child with standard output
-// on a pipe, so that its messages and exit code can be compared.
-ChildResult InChild(const std::function<void()>& body) {
-    fflush(stdout);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        close(fds[1]);
-        body();
-        dos::StdFlush();
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
 }
 
 // A game directory as the current directory, with netmail, inbound and
@@ -225,6 +190,26 @@ TEST_F(GameDirTest, SaveReportsAFailureInsteadOfStopping) {
     fs::create_directory(game() / "ZAV.CFG");
     EXPECT_NE(SaveGameConfig(DefaultGameConfig()), 0);
     EXPECT_TRUE(fs::is_directory(game() / "ZAV.CFG"));
+    EXPECT_FALSE(fs::exists(game() / "zav.$$$"));
+}
+
+TEST_F(GameDirTest, SaveOnAFullDiskKeepsTheOldFile) {
+    // The file-size limit stands in for a disk that fills while the new
+    // lines are written: the write fails, and ZAV.CFG is the old one.
+    const std::string old = Lines(Full());
+    WriteConfig(old);
+    GameConfig big = DefaultGameConfig();
+    big.Reserved = std::string(255, 'r');
+    const ChildResult r = RunInChild([&big] { _exit(SaveGameConfig(big)); }, 200);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(ReadFile(game() / "ZAV.CFG"), old);
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"ZAV.CFG"});
+
+    // A read-only file is refused and kept, as rewriting it in place would be.
+    fs::permissions(game() / "ZAV.CFG", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(SaveGameConfig(big), 5);
+    EXPECT_EQ(ReadFile(game() / "ZAV.CFG"), old);
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"ZAV.CFG"});
 }
 
 // ---------------------------------------------------------------- the packer's check
@@ -383,17 +368,17 @@ TEST_F(GameDirTest, CheckGameConfigEndsWithItsMessageAndCodeOne) {
     auto lines = Full();
     lines[3] = dir("missing");
     WriteConfig(Lines(lines));
-    ChildResult r = InChild([] { CheckGameConfig(); });
+    ChildResult r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Invalid netmail path specified in ZAV.CFG.\n");
 
     fs::remove(game() / "ZAV.CFG");
-    r = InChild([] { CheckGameConfig(); });
+    r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Could not open ZAV.CFG.\n");
 
     WriteConfig(Lines(Full()));
-    r = InChild([] {
+    r = RunInChild([] {
         const PackerConfig p = CheckGameConfig();
         dos::StdWriteLine(p.PacketDir);
     });
@@ -405,7 +390,7 @@ TEST_F(GameDirTest, CheckGameConfigOfADirectoryNamedZavCfg) {
     // FileExists counts a directory, so the start-up check lets it through;
     // the reader must still give a clear answer.
     fs::create_directory(game() / "ZAV.CFG");
-    ChildResult r = InChild([] { CheckGameConfig(); });
+    ChildResult r = RunInChild([] { CheckGameConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out == "\xFE ERROR: Could not open ZAV.CFG.\n" || r.out == "\xFE ERROR: Could not read ZAV.CFG\n")
         << r.out;
@@ -435,19 +420,19 @@ TEST_F(GameDirTest, NetmailConfigFailures) {
     l[3] = dir("missing");
     l[2] = dir("missing");  // line 3 is not checked here
     WriteConfig(Lines(l));
-    ChildResult r = InChild([] { CheckNetmailConfig(); });
+    ChildResult r = RunInChild([] { CheckNetmailConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Invalid netmail path specified in ZAV.CFG.\n");
 
     fs::remove(game() / "ZAV.CFG");
-    r = InChild([] { CheckNetmailConfig(); });
+    r = RunInChild([] { CheckNetmailConfig(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\xFE ERROR: Could not open ZAV.CFG.\n");
 
     l = Full();
     l[2] = dir("missing");
     WriteConfig(Lines(l));
-    r = InChild([] {
+    r = RunInChild([] {
         auto lines = CheckNetmailConfig();
         dos::StdWriteLine(lines[3]);
     });

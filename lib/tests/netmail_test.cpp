@@ -20,15 +20,7 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-// The DOS spelling of a host directory on drive C: (the host root).
-std::string DosDir(const fs::path& p) {
-    std::string s = "C:" + p.string();
-    for (char& c : s) {
-        if (c == '/') c = '\\';
-    }
-    if (s.back() != '\\') s += '\\';
-    return s;
-}
+std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
 NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point = 0) {
     NetAddress a;
@@ -224,6 +216,10 @@ TEST_F(NetmailTest, KludgeLines) {
          "\x01PID: P\r\n\x01" "FLAGS IMM DIR KFS\r\n"},
         {"FLAGS IMM DIR TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent,
          true, true, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM DIR TFS\r\n"},
+        {"FLAGS IMM KFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::KillSent, false,
+         true, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM KFS\r\n"},
+        {"FLAGS DIR TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent, true,
+         false, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS DIR TFS\r\n"},
     };
     for (const Case& c : cases) {
         AlwaysIntl = c.alwaysIntl;
@@ -470,6 +466,36 @@ TEST_F(NetmailFolderTest, WriteNumbersAfterTheHighestInLowerCase) {
     EXPECT_EQ(bytes.substr(144, 3).size(), 3u);
     EXPECT_NE(bytes.find("\x01MSGID: 1:2/1 "), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 11), "FLAGS KFS\r\n");
+}
+
+TEST_F(NetmailFolderTest, WrittenFileIsTheMessageByteForByte) {
+    // The clock fixed at 09:05:07 on 3 January 1993 (day 3): the file holds
+    // exactly the header and kludges for that moment, with a serial of 3,
+    // 3CF (975) and four letters.
+    dos::DateTime when = Moment(1993, 1, 3, 9, 5, 7);
+    dos::SetClockForTest(when);
+    PidText = "ZAV Pack v1.00";
+    MarkSubject = true;
+    const NetmailWritten w =
+        WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTAB123.ZAV",
+                     Addr(2, 3, 4, 5), Addr(1, 2, 1), MsgPriority::Hold, MsgKind::FileAttach,
+                     MsgFileFlag::TruncateSent, true, false);
+    dos::SetClockForTest(std::nullopt);
+    ASSERT_FALSE(w.Failed);
+    const std::string bytes = ReadFile(folder_ / "1.msg");
+    const size_t at = bytes.find("\x01MSGID: 1:2/1 ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string serial = bytes.substr(at + 14, 8);
+    EXPECT_EQ(serial.substr(0, 4), "33cf");
+    EXPECT_EQ(bytes, BuildNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTAB123.ZAV",
+                                  Addr(2, 3, 4, 5), Addr(1, 2, 1), MsgPriority::Hold,
+                                  MsgKind::FileAttach, MsgFileFlag::TruncateSent, true, false, when,
+                                  serial));
+    EXPECT_EQ(bytes.substr(72, 21), std::string("#C:\\ZAV\\PKTAB123.ZAV") + '\0');
+    EXPECT_EQ(bytes.substr(144, 20), std::string("03 Jan 93  09:05:07") + '\0');
+    EXPECT_EQ(bytes.substr(186, 2), Word(0x0391));
+    EXPECT_EQ(bytes.substr(190), "\x01INTL 2:3/4 1:2/1\r\n\x01TOPT 5\r\n\x01MSGID: 1:2/1 " + serial +
+                                     "\r\n\x01PID: ZAV Pack v1.00\r\n\x01" "FLAGS DIR TFS\r\n");
 }
 
 TEST_F(NetmailFolderTest, WriteNeverReplacesAnExistingMessage) {

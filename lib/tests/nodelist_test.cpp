@@ -2,14 +2,9 @@
 // through NODES.$$$ and NODES.BAK.
 #include "zav/nodelist.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,43 +16,12 @@
 namespace {
 
 using namespace zav;
+using testsupport::ChildResult;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-// Messages are checked as the CP437 bytes a batch file's log receives: the
-// C locale, whatever the locale of the machine running the tests.
-[[maybe_unused]] const bool kCLocale = setenv("LC_ALL", "C", 1) == 0;
-
-struct ChildResult {
-    int code = -1;    // exit code, or 128 + signal
-    std::string out;  // what went to standard output
-};
-
-// Runs fn in a child process whose standard output goes to a file, so that
-// code which ends the program can be watched from outside.
-ChildResult RunInChild(const fs::path& dir, const std::function<void()>& fn) {
-    const fs::path outFile = dir / "child.out";
-    fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        close(fd);
-        fn();
-        dos::StdFlush();
-        fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ChildResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = fs::exists(outFile) ? ReadFile(outFile) : "";
-    fs::remove(outFile);
-    return r;
-}
 
 std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
                   const std::string& dir, const std::string& flag) {
@@ -189,23 +153,23 @@ TEST_F(NodeListTest, FindIsASubstringTestInFileOrder) {
 // user. /proc/self/mem reads fail with an I/O error from its first byte.
 TEST_F(NodeListTest, ReadFailureReportsTheKindAndEnds) {
     if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail reads";
-    const ChildResult tool = RunInChild(dir_.path(), [] {
+    const ChildResult tool = RunInChild([] {
         dos::TextFile f;
         if (f.Reset("C:\\PROC\\SELF\\MEM") != 0) _exit(99);
         ReadNodeEntry(f);
     });
-    if (tool.code == 99) GTEST_SKIP() << "the platform does not open /proc/self/mem";
-    EXPECT_EQ(tool.code, 2);
+    if (tool.exitCode == 99) GTEST_SKIP() << "the platform does not open /proc/self/mem";
+    EXPECT_EQ(tool.exitCode, 2);
     EXPECT_EQ(tool.out, "\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on a node's address.\n");
 
     SetNodeListLineWriter([](const std::string& line) { dos::StdWriteLine("[" + line + "]"); });
-    const ChildResult setup = RunInChild(dir_.path(), [] {
+    const ChildResult setup = RunInChild([] {
         SetNodeListUser(NodeListUser::Setup);
         dos::TextFile f;
         f.Reset("C:\\PROC\\SELF\\MEM");
         ReadNodeEntry(f);
     });
-    EXPECT_EQ(setup.code, 1);
+    EXPECT_EQ(setup.exitCode, 1);
     EXPECT_EQ(setup.out,
               "[]\n[Error in NODES.CTL file, please inform the SysOp.]\n"
               "[The error occurs on a node's address.]\n");
@@ -240,8 +204,8 @@ TEST_F(NodeListTest, UnreadableListIsReportedByEveryReader) {
          2, "\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on a node's address.\n"},
     };
     for (const Case& c : cases) {
-        const ChildResult r = RunInChild(dir_.path(), c.fn);
-        EXPECT_EQ(r.code, c.code) << c.what;
+        const ChildResult r = RunInChild(c.fn);
+        EXPECT_EQ(r.exitCode, c.code) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_TRUE(fs::is_symlink(P("nodes.ctl")));
         EXPECT_FALSE(fs::exists(P("nodes.bak")));
@@ -253,15 +217,15 @@ TEST_F(NodeListTest, ErrorReportTexts) {
     const char* texts[] = {"a node's address.", "the name of a BBS.", "a BBS's code.",
                            "a path to a BBS's directory."};
     for (int kind = 1; kind <= 4; ++kind) {
-        const ChildResult r = RunInChild(dir_.path(), [kind] { ReportNodeListError(kind); });
-        EXPECT_EQ(r.code, 2);
+        const ChildResult r = RunInChild([kind] { ReportNodeListError(kind); });
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, std::string("\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on ") +
                              texts[kind - 1] + "\n");
-        const ChildResult s = RunInChild(dir_.path(), [kind] {
+        const ChildResult s = RunInChild([kind] {
             SetNodeListLineWriter([](const std::string& l) { dos::StdWriteLine(l); });
             ReportNodeListError(kind, NodeListUser::Setup);
         });
-        EXPECT_EQ(s.code, 1);
+        EXPECT_EQ(s.exitCode, 1);
         EXPECT_EQ(s.out, std::string("\nError in NODES.CTL file, please inform the SysOp.\n"
                                      "The error occurs on ") +
                              texts[kind - 1] + "\n");
@@ -304,6 +268,38 @@ TEST_F(NodeListTest, AppendCreatesThenAppends) {
     fs::rename(P("nodes.ctl"), P("Nodes.Ctl"));
     ASSERT_EQ(AppendNodeEntry(MakeEntry("1:2/5", "Three")), 0);
     EXPECT_EQ(testsupport::ListDir(dir_.path()), std::vector<std::string>{"Nodes.Ctl"});
+}
+
+TEST_F(NodeListTest, AppendAfterALastLineWithoutLineEnd) {
+    // A list edited by hand whose flag line has no CR LF: the new entry
+    // still starts a line of its own, and both entries read back whole.
+    const std::string first = Entry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
+    const std::string bare = first.substr(0, first.size() - 2);
+    const std::string added = Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
+    struct Case {
+        const char* what;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"no line end", bare, first + added},
+        {"a Ctrl-Z end mark after it", bare + "\x1A", first + added},
+        {"LF alone", bare + "\n", bare + "\n" + added},
+        {"CR alone", bare + "\r", bare + "\r" + added},
+        {"CR LF", first, first + added},
+        {"CR LF and an end mark", first + "\x1A", first + added},
+        {"a long list", List(1, 30) + bare, List(1, 30) + first + added},
+    };
+    for (const Case& c : cases) {
+        WriteFile(P("nodes.ctl"), c.before);
+        ASSERT_EQ(AppendNodeEntry(MakeEntry("7:7/7", "Two")), 0) << c.what;
+        EXPECT_EQ(Ctl(), c.after) << c.what;
+        dos::TextFile f;
+        ASSERT_EQ(f.Reset("NODES.CTL"), 0);
+        NodeEntry e;
+        ASSERT_TRUE(FindNodeEntry(f, "7:7/7", e)) << c.what;
+        EXPECT_EQ(e.BbsName, "Two") << c.what;
+        EXPECT_EQ(e.MailFlag, 'H') << c.what;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,14 +419,13 @@ TEST_F(NodeListTest, WriteFailureLeavesTheListIntact) {
     const std::string list = List(1, 40);
     WriteFile(P("nodes.ctl"), list);
     WriteFile(P("nodes.bak"), "older list");
-    const ChildResult r = RunInChild(dir_.path(), [] {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{100, 100};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        const NodeRewriteResult res = ReplaceNodeEntry(30, MakeEntry("1:1/1", "x"));
-        _exit(res.Status == NodeRewrite::Failed ? 40 + (res.Error == 101 ? 1 : 0) : 10);
-    });
-    EXPECT_EQ(r.code, 41);  // failed, with the DOS write error
+    const ChildResult r = RunInChild(
+        [] {
+            const NodeRewriteResult res = ReplaceNodeEntry(30, MakeEntry("1:1/1", "x"));
+            _exit(res.Status == NodeRewrite::Failed ? 40 + (res.Error == 101 ? 1 : 0) : 10);
+        },
+        100);
+    EXPECT_EQ(r.exitCode, 41);  // failed, with the DOS write error
     EXPECT_EQ(Ctl(), list);
     EXPECT_EQ(Bak(), "older list");
     EXPECT_FALSE(fs::exists(P("nodes.$$$")));

@@ -345,11 +345,7 @@ TEST(DriveTest, LettersAndNumbers) {
 namespace {
 
 // The DOS form of a host path with C: as the host root.
-std::string Dos(const fs::path& host) {
-    std::string s = host.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return "C:" + UpperText(s);
-}
+std::string Dos(const fs::path& host) { return UpperText(testsupport::DosPath(host)); }
 
 class HostDirTest : public ::testing::Test {
 protected:
@@ -364,12 +360,15 @@ protected:
         fs::current_path(old_);
         dos::LoadDriveTable("C=/");
     }
+    // The current drive and directory as DOS shows them, and the host's
+    // working directory itself.
     struct State {
         int drive;
         std::optional<std::string> dir;
+        fs::path host;
         bool operator==(const State&) const = default;
     };
-    static State Now() { return {dos::CurrentDrive(), dos::CurrentDirectory(0)}; }
+    static State Now() { return {dos::CurrentDrive(), dos::CurrentDirectory(0), fs::current_path()}; }
 
     testsupport::TempDir tmp_;
     fs::path old_;
@@ -464,6 +463,31 @@ TEST_F(HostDirTest, CheckPathKeepsEveryDrivesDirectory) {
     EXPECT_EQ(dos::CurrentDirectory(3), cDir);
 }
 
+TEST_F(HostDirTest, CheckPathReturnsToTheSameHostDirectories) {
+    // Two host directories whose names differ in case alone: C:'s working
+    // directory is the lower-case one and D:'s current directory too. The
+    // DOS path of either names both, but after CheckPath the process is
+    // where it was, on every drive.
+    fs::create_directories(tmp_ / "GAME");
+    fs::create_directories(tmp_ / "Other" / "twin");
+    fs::create_directories(tmp_ / "Other" / "TWIN");
+    fs::current_path(tmp_ / "game");
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "Other").string());
+    ASSERT_EQ(dos::ChangeDirectory("D:\\twin"), 0);
+    const auto dHost = [] { return dos::ResolveExisting("D:.").host; };
+    ASSERT_EQ(dHost(), (tmp_ / "Other" / "twin").string());
+    const State before = Now();
+    const std::vector<std::string> paths = {"..\\OTHER", ".",          "C:\\",   "\\",
+                                            "D:\\SUB",   "D:..",       "d:\\twin", "MISSING",
+                                            "D:\\MISSING", "Q:\\X", Dos(tmp_ / "GAME")};
+    for (const std::string& in : paths) {
+        std::string path = in;
+        CheckPath(path);
+        EXPECT_TRUE(Now() == before) << in << ": now in " << fs::current_path();
+        EXPECT_EQ(dHost(), (tmp_ / "Other" / "twin").string()) << in;
+    }
+}
+
 TEST_F(HostDirTest, FileExistsFindsFilesDirectoriesAndMasks) {
     testsupport::WriteFile(tmp_ / "game" / "Zav.Cfg", "x");
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -473,6 +497,25 @@ TEST_F(HostDirTest, FileExistsFindsFilesDirectoriesAndMasks) {
         {"Q:\\ZAV.CFG", false},   {Dos(tmp_ / "game" / "zav.cfg"), true},
     };
     for (const auto& [name, exists] : cases) EXPECT_EQ(FileExists(name), exists) << name;
+}
+
+TEST_F(HostDirTest, FileExistsAndEraseFileOnASecondDrive) {
+    // D: is a mixed-case host directory; names on it are DOS names too.
+    testsupport::WriteFile(tmp_ / "Other" / "Sub" / "Pkt0001.Zav", "x");
+    testsupport::WriteFile(tmp_ / "Other" / "Keep.Txt", "x");
+    dos::LoadDriveTable("C=/;D=" + (tmp_ / "Other").string());
+    const State before = Now();
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"D:\\SUB\\PKT0001.ZAV", true}, {"d:\\sub\\pkt0001.zav", true}, {"D:\\SUB\\PKT*.ZAV", true},
+        {"D:SUB\\*.*", true},           {"D:\\SUB", true},              {"D:\\KEEP.TXT", true},
+        {"D:\\SUB\\NOPE.ZAV", false},   {"D:\\NODIR\\X.ZAV", false},    {"E:\\SUB\\PKT0001.ZAV", false},
+    };
+    for (const auto& [name, exists] : cases) EXPECT_EQ(FileExists(name), exists) << name;
+    EraseFile("D:\\SUB\\PKT0001.ZAV");
+    EraseFile("E:\\KEEP.TXT");  // no such drive: nothing happens
+    EXPECT_EQ(testsupport::ListDir(tmp_ / "Other" / "Sub"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(tmp_ / "Other" / "Keep.Txt"));
+    EXPECT_TRUE(Now() == before);
 }
 
 TEST_F(HostDirTest, EraseFileDeletesQuietly) {

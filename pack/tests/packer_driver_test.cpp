@@ -1,53 +1,19 @@
 #include "packer_driver.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
 
 #include "dos/drives.h"
 #include "dos/files.h"
-#include "dos/stdout.h"
 #include "testsupport/testsupport.h"
 
 using namespace zavpack;
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::RunInChild;
 using testsupport::WriteFile;
 
 namespace {
-
-struct ChildResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs code that may end the process in a child whose standard output is a
-// pipe, to see its message and exit code.
-ChildResult InChild(const std::function<void()>& body) {
-    fflush(stdout);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        close(fds[1]);
-        body();
-        dos::StdFlush();
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
 
 class InGameDir : public ::testing::Test {
 protected:
@@ -158,7 +124,7 @@ TEST_F(InGameDir, UnreadablePackListEndsWithCodeThree) {
     fs::create_directory(tmp_ / "ZAVPACK.CFG");
     const PackList found = FindPackedDestination(2, 345, 67);
     EXPECT_TRUE(found == PackList::OpenFailed || found == PackList::ReadFailed);
-    const ChildResult r = InChild([] { IsPackedDestination(2, 345, 67); });
+    const ChildResult r = RunInChild([] { IsPackedDestination(2, 345, 67); });
     EXPECT_EQ(r.exitCode, 3);
     if (found == PackList::OpenFailed)
         EXPECT_EQ(r.out, "\xFE ERROR: Could not open ZAVPACK.CFG correctly.\n");

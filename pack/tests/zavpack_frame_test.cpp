@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "pack_fixture.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -66,8 +67,10 @@ protected:
         WriteFile(game() / "CONFIG.ZAV", std::string(1024, '\0'));
     }
 
-    RunResult Zavpack(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) const {
+    RunResult Zavpack(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+                      bool noStdin = false) const {
         testsupport::RunOptions options;
+        options.noStdin = noStdin;
         options.cwd = game();
         options.env = std::move(env);
         options.unsetEnv = {"ZAV_DRIVES", "ZAV_CLOCK"};
@@ -281,6 +284,12 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
              m[3] = "";
              return Lines(m);
          }()},
+        {"last line without CR LF", [&] {
+             std::string s = Lines(l);
+             return s.substr(0, s.size() - 2);
+         }()},
+        {"no line ends at all", dir("game")},
+        {"an empty file", ""},
     };
     for (const auto& [name, file] : cases) {
         WriteFile(game() / "ZAV.CFG", file);
@@ -288,6 +297,23 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
         EXPECT_EQ(r.exitCode, 2) << name << "\n" << r.out;
         EXPECT_EQ(r.out, kBanner + kNothingToPack) << name;
     }
+}
+
+TEST_F(ZavpackTest, RunsWithoutStandardInput) {
+    // As cron and CI start it: no terminal, and no standard input at all.
+    Install();
+    const RunResult p = Zavpack({"/P"}, {}, true);
+    EXPECT_EQ(p.exitCode, 2) << p.out << p.err;
+    EXPECT_EQ(p.out, kBanner + kNothingToPack);
+    EXPECT_EQ(p.err, "");
+    const RunResult u = Zavpack({"/U"}, {}, true);
+    EXPECT_EQ(u.exitCode, 1) << u.out << u.err;
+    EXPECT_EQ(u.out, kBanner + kNothingToUnpack);
+    EXPECT_EQ(u.err, "");
+    fs::remove(game() / "CONFIG.ZAV");
+    const RunResult r = Zavpack({"/P"}, {}, true);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kBanner + Notice("ERROR: CONFIG.ZAV not found!"));
 }
 
 TEST_F(ZavpackTest, HostDirectoriesOfAnyCaseResolve) {
@@ -309,4 +335,77 @@ TEST_F(ZavpackTest, MessagesFollowAUtf8Locale) {
     const RunResult r = Zavpack({"/P"}, {{"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, kBanner + "\xE2\x96\xA0 ERROR: ZAV.CFG not found!\n");
+}
+
+// ---------------------------------------------------------------- what the settings do
+
+namespace {
+
+class SettingsTest : public packtest::GameDirTest {
+protected:
+    // One game file for 1:2/3 packed with the configuration as it stands;
+    // answers the output and the packet message's kludge lines.
+    std::pair<RunResult, std::string> PackOne() {
+        for (const char* d : {"NETMAIL", "OUT", "ROUTE"}) {
+            fs::remove_all(Host(d));
+            fs::create_directories(Host(d));
+        }
+        for (const auto& f : {"GAME/ZAV.CFG", "GAME/NODES.CTL"}) fs::remove(Host(f));
+        for (const auto& e : fs::directory_iterator(Host("GAME")))
+            if (e.path().extension() == ".zav" || e.path().extension() == ".ZAV") fs::remove(e.path());
+        nodes_.clear();
+        Node("1:2/3", "C");
+        Install();
+        GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+        const RunResult r = Zavpack("/P");
+        const fs::path message = Netmail("3.msg");
+        return {r, fs::exists(message) ? packtest::ReadMessage(message).Kludges : std::string()};
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, LinesNineteenAndTwentyDecideIntlAndDirect) {
+    // By the first character alone: N or n is no, anything else yes.
+    struct Case {
+        const char* intl;
+        const char* direct;
+        bool wantIntl, wantDirect;
+    };
+    const Case cases[] = {
+        {"Yes", "Yes", true, true}, {"No", "No", false, false}, {"no", "no", false, false},
+        {"Y", "Y", true, true},     {"", "", true, true},       {"yes", "no", true, false},
+        {"nonsense", "0", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line 19 \"") + c.intl + "\", line 20 \"" + c.direct + "\"");
+        config_[18] = c.intl;
+        config_[19] = c.direct;
+        const auto [r, kludges] = PackOne();
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(kludges.find("\x01INTL 1:2/3 1:2/1\r\n") != std::string::npos, c.wantIntl) << kludges;
+        EXPECT_NE(kludges.find(c.wantDirect ? "\x01" "FLAGS DIR KFS\r\n" : "\x01" "FLAGS KFS\r\n"),
+                  std::string::npos)
+            << kludges;
+    }
+}
+
+TEST_F(SettingsTest, ShortFilesPutThePacketsInTheGameDirectory) {
+    // Without line 18 the packets go to the game directory of line 3; the
+    // missing yes/no lines count as yes.
+    for (size_t lines : {17u, 6u}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        config_.resize(lines);
+        const auto [r, kludges] = PackOne();
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::vector<std::string> packets = UpdatedPackets(r.out);
+        ASSERT_EQ(packets.size(), 1u) << r.out;
+        EXPECT_EQ(packets[0].rfind("G:\\GAME\\PKT", 0), 0u) << packets[0];
+        std::string name = packets[0].substr(8);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(fs::exists(Host("GAME/" + name))) << name;
+        EXPECT_TRUE(testsupport::ListDir(Host("ROUTE")).empty());
+        EXPECT_NE(kludges.find("\x01INTL 1:2/3 1:2/1\r\n"), std::string::npos) << kludges;
+        EXPECT_NE(kludges.find("\x01" "FLAGS DIR KFS\r\n"), std::string::npos) << kludges;
+    }
 }

@@ -421,6 +421,24 @@ int SetCurrentDrive(int drive) {
     return kOk;
 }
 
+DriveState SaveDriveState() {
+    detail::EnsureInit();
+    const Table& t = T();
+    DriveState s;
+    s.current = t.current;
+    for (int d = 1; d <= 26; ++d) s.cwd[d] = t.drives[d].cwd;
+    return s;
+}
+
+void RestoreDriveState(const DriveState& state) {
+    detail::EnsureInit();
+    Table& t = T();
+    for (int d = 1; d <= 26; ++d)
+        if (t.drives[d].present) t.drives[d].cwd = state.cwd[d];
+    // Going to the drive enters its directory by its host spelling.
+    if (SetCurrentDrive(state.current) != kOk) SetCurrentDrive(t.current);
+}
+
 std::optional<std::string> CurrentDirectory(int drive) {
     detail::EnsureInit();
     Table& t = T();

@@ -113,6 +113,34 @@ TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
     EXPECT_EQ(fs::current_path(), root / "Game");
 }
 
+TEST_F(Drives, SavedStateComesBackByTheHostSpelling) {
+    // Game and GAME are two directories; the DOS path C:\...\GAME would
+    // lead back to the upper-case one.
+    fs::create_directories(root / "GAME");
+    fs::create_directories(root / "d/inbound");
+    ASSERT_EQ(dos::ChangeDirectory("D:\\Inbound"), 0);
+    const dos::DriveState saved = dos::SaveDriveState();
+    EXPECT_EQ(saved.current, 3);
+
+    ASSERT_EQ(dos::SetCurrentDrive(4), 0);
+    ASSERT_EQ(dos::ChangeDirectory("D:\\inbound"), 0);
+    ASSERT_EQ(dos::ChangeDirectory("C:\\"), 0);
+    dos::RestoreDriveState(saved);
+    EXPECT_EQ(dos::CurrentDrive(), 3);
+    EXPECT_EQ(fs::current_path(), root / "Game");
+    EXPECT_EQ(dos::ResolveExisting("D:PKT00001.ZAV").host, (root / "d/Inbound/PKT00001.ZAV").string());
+
+    // A directory that went meanwhile leaves its drive at the root.
+    ASSERT_EQ(dos::ChangeDirectory("SUB"), 0);
+    const dos::DriveState inSub = dos::SaveDriveState();
+    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+    fs::rename(root / "Game/Sub", root / "Game/Moved");
+    dos::RestoreDriveState(inSub);
+    EXPECT_EQ(dos::CurrentDrive(), 3);
+    EXPECT_EQ(dos::CurrentDirectory(), "C:\\");
+    EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
 TEST_F(Drives, FullDosPathFoldsDotsAndSeparators) {
     std::string game = Dos(root / "Game");
     EXPECT_EQ(dos::FullDosPath("sub/x.txt"), game + "\\SUB\\X.TXT");

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include "dos/error.h"
 #include "dos/files.h"
@@ -18,16 +15,6 @@ using testsupport::ReadFile;
 using V = std::vector<std::string>;
 
 using Files = DosTree;
-
-// Runs 'body' in a child process and answers its exit code (128 + signal
-// when a signal ended it).
-int InChild(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TEST_F(Files, CreateReusesTheExistingEntryWhateverItsCase) {
     dos::File f;
@@ -125,15 +112,17 @@ TEST_F(Files, ReadSeekSizeTruncate) {
 TEST_F(Files, ShortWritesAreWriteErrors) {
     // Over the file-size limit: the write fails with 101 and the process
     // lives on (SIGXFSZ would otherwise end it).
-    int code = InChild([] {
-        rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        dos::File f;
-        if (f.Create("BIG.DAT")) return 1;
-        std::string block(600, 'x');
-        if (f.Write(block.data(), block.size())) return 2;
-        return f.Write(block.data(), block.size());
-    });
+    // The limit is set here rather than by RunInChild, which would ignore
+    // the signal itself.
+    const int code = testsupport::RunInChild([] {
+                         rlimit lim{1000, 1000};
+                         setrlimit(RLIMIT_FSIZE, &lim);
+                         dos::File f;
+                         if (f.Create("BIG.DAT")) _exit(1);
+                         std::string block(600, 'x');
+                         if (f.Write(block.data(), block.size())) _exit(2);
+                         _exit(f.Write(block.data(), block.size()));
+                     }).exitCode;
     EXPECT_EQ(code, dos::kDiskWriteError);
     EXPECT_EQ(fs::file_size(root / "Game/big.dat"), 1000u);
 

@@ -1,7 +1,6 @@
 #include "dos/runtime.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,38 +8,9 @@
 #include <iostream>
 #include <string>
 
+#include "testsupport/testsupport.h"
+
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
-
-// Runs 'body' in a child with standard output going into a pipe.
-Outcome InChild(const std::function<void()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::cout.flush();
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        body();
-        std::exit(0);
-    }
-    close(fds[1]);
-    Outcome o;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) o.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return o;
-}
 
 void Say(const char* s) { (void)!write(1, s, strlen(s)); }
 
@@ -70,11 +40,13 @@ TEST(Runtime, ExitHandlersRunOnceInReverseOrder) {
          "before BCA"},
     };
     for (const auto& c : cases) {
-        Outcome o = InChild([&] {
+        // std::exit, as a return from main does: the exit handlers run.
+        const testsupport::ChildResult o = testsupport::RunInChild([&] {
             Handlers();
             c.end();
+            std::exit(0);
         });
-        EXPECT_EQ(o.code, c.code) << c.what;
+        EXPECT_EQ(o.exitCode, c.code) << c.what;
         EXPECT_EQ(o.out, c.out) << c.what;
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "dos/stdout.h"
 #include "ptyrun.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/tmux.h"
 
 namespace {
 
@@ -275,44 +277,12 @@ TEST(CallerLine, EndOfLocalInputIsNoKeyInARemoteSession) {
 class Tmux : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        // One server per test: a server just killed may still hold its socket.
-        socket_ = "zavtest-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (!testsupport::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        tmux_.emplace(std::string("zavtest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override {
-        if (!socket_.empty()) Sh("tmux -L " + socket_ + " kill-server 2>/dev/null");
-    }
-    static std::string Sh(const std::string& cmd) {
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-        return out;
-    }
-    static std::string Quote(const std::string& s) {
-        std::string q = "'";
-        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
-    void Start(const std::string& shellCommand) {
-        Sh("tmux -L " + socket_ + " -f /dev/null new-session -d -x 90 -y 30 " +
-           Quote("export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; " + shellCommand + "; sleep 30"));
-    }
-    // Captures the pane until it shows 'want' (or gives up after a while).
-    std::string CaptureUntil(const std::string& want, bool escapes) {
-        std::string pane;
-        for (int i = 0; i < 100; ++i) {
-            pane = Sh("tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
-            if (Has(pane, want)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return pane;
-    }
-    std::string socket_;
+    void Start(const std::string& shellCommand) { tmux_->Start(shellCommand); }
+    std::string CaptureUntil(const std::string& want, bool escapes) { return tmux_->CaptureUntil(want, escapes); }
+    std::optional<testsupport::TmuxSession> tmux_;
 };
 
 TEST_F(Tmux, TeletypeLinesFollowTheShellsOwnOutput) {
@@ -334,7 +304,7 @@ TEST_F(Tmux, FullScreenBoxInColours) {
     // Yellow on blue for the frame, white on red for the text.
     EXPECT_TRUE(Has(coloured, "\x1b[93m\x1b[44m")) << coloured;
     EXPECT_TRUE(Has(coloured, "\x1b[97m\x1b[41m\u25A0ok")) << coloured;
-    Sh("tmux -L " + socket_ + " send-keys Enter");
+    tmux_->SendKeys("Enter");
     std::string after = CaptureUntil("done", false);
     EXPECT_TRUE(Has(after, "done")) << "the key reached the program: " << after;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dos/error.h"
@@ -125,20 +124,18 @@ TEST_F(TextFiles, OpenFailures) {
 }
 
 TEST_F(TextFiles, WriteBeyondTheFileSizeLimit) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    // SIGXFSZ is left as it is: the platform layer must keep it from ending
+    // the process.
+    const testsupport::ChildResult r = testsupport::RunInChild([] {
         rlimit lim{5000, 5000};
         setrlimit(RLIMIT_FSIZE, &lim);
         dos::TextFile t;
         if (t.Rewrite("BIG.TXT")) _exit(1);
         for (int i = 0; i < 1000; ++i)
-            if (int r = t.WriteLine("0123456789")) _exit(r);
+            if (int rc = t.WriteLine("0123456789")) _exit(rc);
         _exit(t.Close());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), dos::kDiskWriteError);
+    });
+    EXPECT_EQ(r.exitCode, dos::kDiskWriteError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace zav {
 
 constexpr int kGameConfigLines = 24;
 constexpr const char* kGameConfigFile = "ZAV.CFG";
+constexpr const char* kGameConfigTemp = "ZAV.$$$";  // the new file while it is written
 
 // The lines of ZAV.CFG as the programs hold them, line 1 first. Every field
 // is the line's text as read (at most 255 characters).
@@ -57,9 +58,10 @@ bool IsYes(std::string_view line);
 // program with the run-time error report.
 bool LoadGameConfig(GameConfig& config);
 
-// Writes ZAV.CFG anew: exactly the 24 lines, each with CR LF. Answers the
-// DOS error number of the first failure (0 when all went well); it never
-// stops the program.
+// Writes ZAV.CFG anew: exactly the 24 lines, each with CR LF. They are
+// written to ZAV.$$$ first, which replaces ZAV.CFG once complete, so a
+// failure leaves the old file. Answers the DOS error number of the first
+// failure (0 when all went well); it never stops the program.
 int SaveGameConfig(const GameConfig& config);
 
 // What the packer keeps of ZAV.CFG: the three directories normalised by

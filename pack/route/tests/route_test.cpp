@@ -1,12 +1,8 @@
 // The packer's mail flag decision from ZAVPACK.CFG, ROUTE.CFG and NODES.CTL.
 #include "zav/route.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,43 +15,12 @@
 namespace {
 
 using namespace zav;
+using testsupport::ChildResult;
 using testsupport::ReadFile;
+using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-// Messages are checked as the CP437 bytes a batch file's log receives: the
-// C locale, whatever the locale of the machine running the tests.
-[[maybe_unused]] const bool kCLocale = setenv("LC_ALL", "C", 1) == 0;
-
-struct ChildResult {
-    int code = -1;
-    std::string out;
-};
-
-// Runs fn in a child process with standard output to a file: the decision
-// may end the program, and its warnings go to standard output.
-ChildResult RunInChild(const fs::path& dir, const std::function<void()>& fn) {
-    const fs::path outFile = dir / "child.out";
-    fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        close(fd);
-        fn();
-        dos::StdFlush();
-        fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ChildResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = fs::exists(outFile) ? ReadFile(outFile) : "";
-    fs::remove(outFile);
-    return r;
-}
 
 std::string Node(const std::string& addr, const std::string& flag) {
     return addr + "\r\nBBS " + addr + "\r\nABC\r\n\r\n" + flag + "\r\n";
@@ -99,11 +64,11 @@ protected:
         if (c.route) WriteFile(dir_.path() / "route.cfg", *c.route);
         if (c.nodes) WriteFile(dir_.path() / "nodes.ctl", *c.nodes);
         if (c.packList) WriteFile(dir_.path() / "zavpack.cfg", *c.packList);
-        const ChildResult r = RunInChild(dir_.path(), [&c] {
+        const ChildResult r = RunInChild([&c] {
             const char flag = MailFlagFor(c.zone, c.net, c.node);
             dos::StdWriteLine(std::string("=") + flag);
         });
-        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_EQ(r.exitCode, c.code) << c.what;
         std::string want = c.out;
         if (c.code == 0) want += std::string("=") + c.flag + "\n";
         EXPECT_EQ(r.out, want) << c.what;
@@ -197,8 +162,8 @@ TEST_F(MailFlagTest, FilesThatCannotBeOpenedOrReadEnd) {
         } else {
             fs::create_directory(dir_.path() / f.file);
         }
-        const ChildResult r = RunInChild(dir_.path(), [] { MailFlagFor(1, 2, 3); });
-        EXPECT_EQ(r.code, f.code) << f.file << " unreadable " << f.unreadable;
+        const ChildResult r = RunInChild([] { MailFlagFor(1, 2, 3); });
+        EXPECT_EQ(r.exitCode, f.code) << f.file << " unreadable " << f.unreadable;
         EXPECT_EQ(r.out, f.out) << f.file << " unreadable " << f.unreadable;
     }
 }

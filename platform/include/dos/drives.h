@@ -5,8 +5,10 @@
 // (';' between entries, letter '=' host directory). Without it only C: exists
 // and stands for the host root. A drive not in the table is a missing drive.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -26,6 +28,20 @@ int SetCurrentDrive(int drive);          // DOS error: 0 or kInvalidDrive
 // "C:\GAME\SUB" or "C:\" for the root; upper case.
 std::optional<std::string> CurrentDirectory(int drive = 0);
 int ChangeDirectory(const std::string& dosPath);  // changes that drive's cwd only
+
+// Where the drives stand: the current drive and every drive's current
+// directory, in its host spelling. A DOS path names a directory only up to
+// letter case, and two host directories may differ in case alone, so code
+// that changes directories for a moment puts back this state rather than
+// the DOS paths it read before.
+struct DriveState {
+    int current = 0;
+    std::array<std::vector<std::string>, 27> cwd;  // host components below each drive's root
+};
+DriveState SaveDriveState();
+// Every drive's directory as saved, then the saved drive current again. A
+// directory that has gone since leaves its drive at the root.
+void RestoreDriveState(const DriveState& state);
 
 // A DOS path made absolute: drive letter, colon, backslashes, ".." and "."
 // folded, upper case. Empty optional when the drive does not exist.

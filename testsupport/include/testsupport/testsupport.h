@@ -1,7 +1,9 @@
 // Test helpers: temporary directory trees and running programs as a batch
 // file does (no terminal, chosen current directory and environment).
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,13 +43,34 @@ struct RunOptions {
     std::map<std::string, std::string> env;        // added to (or replacing) the environment
     std::vector<std::string> unsetEnv;
     std::optional<std::string> input;              // standard input; none means /dev/null
+    bool noStdin = false;                          // no standard input at all (descriptor 0 closed)
     int timeoutSeconds = 60;
 };
 
 // Runs the program with the arguments; standard input, output and error are
-// pipes or /dev/null, never a terminal. LC_ALL is C unless the options set it.
+// pipes or /dev/null (or no standard input), never a terminal. LC_ALL is C unless the options set it.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
+
+// The DOS spelling of a host path with the default drive table (C: stands
+// for the host root): /tmp/x/Net becomes C:\tmp\x\Net, spelt as on the
+// host (DOS names match either way), with a trailing backslash when
+// asDirectory.
+std::string DosPath(const fs::path& host, bool asDirectory = false);
+
+// Code that may end the process (Halt, RunError, exit handlers), run in a
+// forked child so that its standard output and exit code can be compared.
+// After the body returns the child flushes the DOS standard output and ends
+// with code 0 at once (no exit handlers, no static destructors); a body that
+// wants those calls std::exit itself.
+struct ChildResult {
+    int exitCode = -1;  // the exit status, or 128 + signal
+    std::string out;    // what went to standard output
+};
+// fileSizeLimit: the child's RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, so
+// that writes beyond it fail as on a full disk.
+ChildResult RunInChild(const std::function<void()>& body,
+                       std::optional<uint64_t> fileSizeLimit = std::nullopt);
 
 // Path of a program built next to the tests (the directory in the
 // environment variable ZAV_BIN_DIR, set by ctest, else "bin" beside the test).
