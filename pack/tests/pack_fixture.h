@@ -173,6 +173,8 @@ protected:
         return testsupport::Run(testsupport::ProgramPath("zavpack"), {mode}, o);
     }
 
+    static std::vector<std::string> UpdatedPackets(const std::string& out) { return packtest::UpdatedPackets(out); }
+
     // Host path of a file in ROUTE given its DOS path G:\ROUTE\NAME.
     fs::path PacketFile(const std::string& dosPath) const {
         std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
