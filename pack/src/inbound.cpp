@@ -3,9 +3,11 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "crash_points.h"
 #include "dos/drives.h"
+#include "dos/file.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -120,16 +122,18 @@ void UnpackHere(const std::string& inboundDir) {
     std::string name;
     while (packets.Next(name)) {
         uint16_t error = 0;
-        std::string shown;  // the member being extracted
+        std::string shown;               // the member being extracted
+        std::vector<std::string> files;  // the members extracted
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
-                archive->SetOnFile([&shown](const zav::LzhMember* member, const std::string& file,
-                                            zav::LzhReader& a) {
+                archive->SetOnFile([&shown, &files](const zav::LzhMember* member, const std::string& file,
+                                                    zav::LzhReader& a) {
                     shown = file;
+                    files.push_back(file);
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
@@ -145,6 +149,12 @@ void UnpackHere(const std::string& inboundDir) {
             SetAside(inboundDir, name, error);
             continue;
         }
+        // What came out reaches the disk before the packet goes.
+        for (const std::string& file : files) {
+            dos::File f;
+            if (f.OpenRead(file) == 0) f.Flush();
+        }
+        dos::SyncDirectory(".");
         zav::EraseFile(name);
         if (zav::FileExists(name)) {
             Notice("ERROR: Could not delete " + inboundDir + name);
