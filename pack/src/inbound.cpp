@@ -1,10 +1,13 @@
 #include "inbound.h"
 
+#include <deque>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "crash_points.h"
 #include "dos/drives.h"
+#include "dos/file.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -60,18 +63,35 @@ std::string DirectoryToEnter(const std::string& dir) {
     return d;
 }
 
-// The first packet of the directory search that this run has not dealt
-// with yet.
-bool NextPacket(const std::set<std::string>& done, std::string& name) {
-    dos::SearchRec rec;
-    for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
-        if (done.count(rec.Name) == 0) {
-            name = rec.Name;
-            return true;
+// The packets of the current directory in the order of the directory
+// search, one at a time. A search lists them all at once; only when those
+// are dealt with is the directory searched again, for packets that came
+// meanwhile, so a directory of many files is not read once per packet.
+class PacketQueue {
+public:
+    // The next packet that this run has not dealt with yet.
+    bool Next(std::string& name) {
+        for (int pass = 0; pass < 2; ++pass) {
+            while (!pending_.empty()) {
+                name = pending_.front();
+                pending_.pop_front();
+                if (done_.count(name) == 0 && zav::FileExists(name)) {
+                    done_.insert(name);
+                    return true;
+                }
+            }
+            dos::SearchRec rec;
+            for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
+                if (done_.count(rec.Name) == 0) pending_.push_back(rec.Name);
+            }
         }
+        return false;
     }
-    return false;
-}
+
+private:
+    std::deque<std::string> pending_;
+    std::set<std::string> done_;
+};
 
 void SetAside(const std::string& dir, const std::string& name, uint16_t error) {
     const std::string bad = BadPacketName("", name);
@@ -98,21 +118,22 @@ void RemoveExtractionLeftovers() {
 // Unpacks the packets of the current directory, the inbound directory.
 void UnpackHere(const std::string& inboundDir) {
     RemoveExtractionLeftovers();
-    std::set<std::string> done;
+    PacketQueue packets;
     std::string name;
-    while (NextPacket(done, name)) {
-        done.insert(name);
+    while (packets.Next(name)) {
         uint16_t error = 0;
-        std::string shown;  // the member being extracted
+        std::string shown;               // the member being extracted
+        std::vector<std::string> files;  // the members extracted
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
-                archive->SetOnFile([&shown](const zav::LzhMember* member, const std::string& file,
-                                            zav::LzhReader& a) {
+                archive->SetOnFile([&shown, &files](const zav::LzhMember* member, const std::string& file,
+                                                    zav::LzhReader& a) {
                     shown = file;
+                    files.push_back(file);
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
@@ -128,6 +149,12 @@ void UnpackHere(const std::string& inboundDir) {
             SetAside(inboundDir, name, error);
             continue;
         }
+        // What came out reaches the disk before the packet goes.
+        for (const std::string& file : files) {
+            dos::File f;
+            if (f.OpenRead(file) == 0) f.Flush();
+        }
+        dos::SyncDirectory(".");
         zav::EraseFile(name);
         if (zav::FileExists(name)) {
             Notice("ERROR: Could not delete " + inboundDir + name);

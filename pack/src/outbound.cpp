@@ -55,6 +55,11 @@ T* NewEntry() {
 
 bool IsPacketPath(const std::string& path) { return path.find(".ZAV") != std::string::npos; }
 
+// A subject names one file. A wildcard in it would sweep every file it
+// matches (other destinations' too) into the packet; such a message is
+// left alone.
+bool NamesOneFile(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
+
 template <class A, class B>
 bool SameDestination(const A& a, const B& b) {
     return a.DestZone == b.DestZone && a.DestNet == b.DestNet && a.DestNode == b.DestNode;
@@ -115,7 +120,9 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         zav::FileSpecList list;
         for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
-            if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !zav::FileExists(a->Path)) continue;
+            if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
+                !zav::FileExists(a->Path))
+                continue;
             if (!list.AddMask(a->Path)) {
                 list.Done();
                 OutOfMemory();

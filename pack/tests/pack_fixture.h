@@ -91,6 +91,15 @@ inline std::map<std::string, std::string> ArchiveMembers(const fs::path& archive
     return members;
 }
 
+// The packet paths named in "Updating" lines of the packer's output, in order.
+inline std::vector<std::string> UpdatedPackets(const std::string& out) {
+    std::vector<std::string> names;
+    static const std::regex re("\xFE Updating ([^\n]*)\n");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
 class GameDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -164,14 +173,7 @@ protected:
         return testsupport::Run(testsupport::ProgramPath("zavpack"), {mode}, o);
     }
 
-    // The packet paths named in "Updating" lines, in order.
-    static std::vector<std::string> UpdatedPackets(const std::string& out) {
-        std::vector<std::string> names;
-        static const std::regex re("\xFE Updating ([^\n]*)\n");
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
-            names.push_back((*it)[1]);
-        return names;
-    }
+    static std::vector<std::string> UpdatedPackets(const std::string& out) { return packtest::UpdatedPackets(out); }
 
     // Host path of a file in ROUTE given its DOS path G:\ROUTE\NAME.
     fs::path PacketFile(const std::string& dosPath) const {

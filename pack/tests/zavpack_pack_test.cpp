@@ -417,4 +417,49 @@ TEST_F(PackTest, AnInterruptedUpdateIsPutRightFirst) {
     EXPECT_EQ(ArchiveMembers(file).size(), 2u);
 }
 
+// A mailer that keeps what it sent (CrashMail without ALLOWKILLSENT) marks
+// the packet's message as sent. That packet is never sent again, so new
+// files must not go into it: they get a packet of their own.
+TEST_F(PackTest, APacketWhoseMessageWasSentIsNotAddedTo) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    RunResult r = Zavpack("/P");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string sent = UpdatedPackets(r.out).at(0);
+    const std::string sentBytes = ReadFile(PacketFile(sent));
+    std::string msg = ReadFile(Netmail("3.msg"));
+    msg[zav::msgoff::Attribute] = static_cast<char>(msg[zav::msgoff::Attribute] | 0x08);
+    WriteFile(Netmail("3.msg"), msg);
+
+    GameFile(4, "ZZZ00102.REP", {1, 2, 3});
+    r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<std::string> packets = UpdatedPackets(r.out);
+    ASSERT_EQ(packets.size(), 1u) << r.out;
+    EXPECT_NE(packets[0], sent);
+    EXPECT_NE(r.out.find(Notice("Sending to 1:2/3 (CRASH)")), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(PacketFile(sent)), sentBytes);
+    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "5.msg"}));
+}
+
+// A subject with wildcards would sweep other files, other destinations'
+// among them, into the packet: such a message is left alone.
+TEST_F(PackTest, ASubjectWithWildcardsIsLeftAlone) {
+    Node("1:2/3", "C");
+    Node("1:2/4", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    WriteMessage(3, "ZAV Inter-BBS", "G:\\OUT\\*.REP", {1, 2, 3}, kGameAttr);
+    WriteMessage(4, "ZAV Inter-BBS", "G:\\OUT\\ZZZ0020?.REP", {1, 2, 3}, kGameAttr);
+    GameFile(5, "ZZZ00201.REP", {1, 2, 4});
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<std::string> packets = UpdatedPackets(r.out);
+    ASSERT_EQ(packets.size(), 2u) << r.out;
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[0])).size(), 1u);
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[1])).size(), 1u);
+    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "4.msg", "6.msg", "7.msg"}));
+}
+
 }  // namespace
