@@ -2,6 +2,8 @@
 // lhasa (the lha command) and unar.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <map>
 
 #include "archive_fixture.h"
@@ -15,6 +17,7 @@ using namespace zav::testing;
 
 constexpr const char* kLha = "/usr/bin/lha";
 constexpr const char* kUnar = "/usr/bin/unar";
+constexpr time_t kFixedTime = 1'000'000'000;  // 2001-09-09, local time of the host
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -56,6 +59,13 @@ protected:
             std::string rel = name;
             std::replace(rel.begin(), rel.end(), '\\', '/');
             testsupport::WriteFile(Host("in/" + rel), data);
+            // A fixed date makes every archive the same bytes from run to
+            // run. It matters for unar: it takes a file that begins with
+            // 1F 9D, 1F A0, 1F A1 ... for a compress or freeze file, and an
+            // LZH header of a 9-character name is 1F followed by its
+            // checksum, which the date changes.
+            const timeval times[2] = {{kFixedTime, 0}, {kFixedTime, 0}};
+            ASSERT_EQ(utimes(Host("in/" + rel).c_str(), times), 0);
         }
     }
     // Makes the archive from inside in/, with or without directories.
