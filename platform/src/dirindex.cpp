@@ -256,14 +256,14 @@ void DirChange::Done(const std::string* added, unsigned char type, const std::st
 }
 
 void SplitHostPath(const std::string& host, std::string& dir, std::string& name) {
-    size_t cut = host.rfind('/');
+    const size_t cut = host.rfind('/');
     if (cut == std::string::npos) {
-        dir = ".";
+        dir.assign(1, '.');
         name = host;
         return;
     }
-    dir = cut == 0 ? "/" : host.substr(0, cut);
-    name = host.substr(cut + 1);
+    dir.assign(host, 0, cut == 0 ? 1 : cut);
+    name.assign(host, cut + 1, std::string::npos);
 }
 
 unsigned char TypeOf(const struct stat& st) {
