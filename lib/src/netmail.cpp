@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <random>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/error.h"
@@ -94,14 +95,15 @@ int MessageNumberOf(const std::string& name) {
     return value;
 }
 
+// Only the names are needed, so the search does not look at each entry's
+// size and date: a folder of thousands of messages is read, not stat'ed.
 uint16_t HighestIn(const std::string& folder) {
     int highest = 0;
-    dos::SearchRec rec;
-    int rc = dos::FindFirst(folder + "*.MSG", dos::kAnyFile, rec);
-    while (rc == 0) {
-        const int n = MessageNumberOf(rec.Name);
+    std::vector<std::string> names;
+    dos::ListNames(folder + "*.MSG", dos::kAnyFile, names);
+    for (const std::string& name : names) {
+        const int n = MessageNumberOf(name);
         if (n > highest) highest = n;
-        rc = dos::FindNext(rec);
     }
     return static_cast<uint16_t>(highest);
 }

@@ -1,7 +1,6 @@
 #include "inbound.h"
 
 #include <deque>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,33 +25,18 @@ constexpr const char* kPacketMask = "PKT*.ZAV";
 
 void Notice(const std::string& text) { dos::StdWriteLine(zav::NoticeText(text)); }
 
-// The current drive, and the current directory of it and of one other
-// drive, put back when the object goes.
+// Where the drives stood, put back when the object goes: the directories as
+// the host spells them, so that two host folders whose names differ in case
+// alone cannot be confused on the way back.
 class DirectoryKeeper {
 public:
-    explicit DirectoryKeeper(int otherDrive) : drive_(dos::CurrentDrive()) {
-        dir_ = dos::CurrentDirectory(0);
-        if (otherDrive != 0 && otherDrive != drive_) {
-            other_ = otherDrive;
-            otherDir_ = dos::CurrentDirectory(otherDrive);
-        }
-    }
-    ~DirectoryKeeper() {
-        if (other_ != 0 && otherDir_) {
-            dos::SetCurrentDrive(other_);
-            dos::ChangeDirectory(*otherDir_);
-        }
-        dos::SetCurrentDrive(drive_);
-        if (dir_) dos::ChangeDirectory(*dir_);
-    }
+    DirectoryKeeper() : saved_(dos::SaveDriveState()) {}
+    ~DirectoryKeeper() { dos::RestoreDriveState(saved_); }
     DirectoryKeeper(const DirectoryKeeper&) = delete;
     DirectoryKeeper& operator=(const DirectoryKeeper&) = delete;
 
 private:
-    int drive_;
-    std::optional<std::string> dir_;
-    int other_ = 0;
-    std::optional<std::string> otherDir_;
+    dos::DriveState saved_;
 };
 
 // The directory to change to: without its trailing backslash, except for a
@@ -189,7 +173,7 @@ void UnpackInbound(const std::string& inboundDir) {
     const int drive = enter.size() >= 2 && enter[1] == ':' ? zav::DriveNumber(enter[0]) : 0;
     bool entered = false;
     {
-        DirectoryKeeper keeper(drive);
+        DirectoryKeeper keeper;
         int rc = drive != 0 ? dos::SetCurrentDrive(drive) : 0;
         if (rc == 0) rc = dos::ChangeDirectory(enter);
         if (rc == 0) {

@@ -212,4 +212,25 @@ TEST_F(UnpackTest, TheCurrentDirectoryIsKept) {
     dos::LoadDriveTable("C=/");
 }
 
+// Two host directories whose names differ in case alone: the run comes back
+// to the one it started in, not to its twin that the DOS path names first.
+TEST_F(UnpackTest, TheCurrentDirectoryIsKeptBesideATwinOfAnotherCase) {
+    Install();
+    MakePacket("PKTAAAAA.ZAV", {{"ZZZ00101.REP", "x"}}, true);
+    const std::string before = fs::current_path().string();
+    fs::create_directories(tmp_.path() / "twin");
+    fs::create_directories(tmp_.path() / "TWIN");
+    ASSERT_EQ(chdir((tmp_.path() / "twin").c_str()), 0);
+    dos::LoadDriveTable("C=/;G=" + tmp_.path().string());
+    ASSERT_EQ(dos::CurrentDirectory(0), std::optional<std::string>("G:\\TWIN"));
+
+    zavpack::UnpackInbound("G:\\INBOUND\\");
+    EXPECT_EQ(fs::current_path(), tmp_.path() / "twin");
+    EXPECT_EQ(dos::ResolveExisting(".").host, (tmp_.path() / "twin").string());
+    EXPECT_EQ(Inbound(), std::vector<std::string>{"zzz00101.rep"});
+
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    dos::LoadDriveTable("C=/");
+}
+
 }  // namespace

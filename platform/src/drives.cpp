@@ -9,6 +9,9 @@
 // exact spelling, then lower case, then upper case, each with one stat; only
 // when all three miss is the directory read. A folder of ten thousand
 // lower-case messages therefore costs two stats for an upper-case DOS name.
+// A name that none of them finds (every new file) is looked up in the
+// directory's case-folded index (dirindex.cpp), which is read once and then
+// kept up to date rather than read again for every name.
 #include "dos/drives.h"
 
 #include <dirent.h>
@@ -210,22 +213,7 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
             return "";
         }
     }
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
-        err = errno;
-        return "";
-    }
-    std::string found;
-    std::string want = detail::UpperAscii(name);
-    while (dirent* e = readdir(d)) {
-        if (std::strlen(e->d_name) != want.size()) continue;
-        if (detail::UpperAscii(e->d_name) != want) continue;
-        if (stat((base + e->d_name).c_str(), &st) != 0) continue;
-        found = e->d_name;
-        break;
-    }
-    closedir(d);
-    return found;
+    return detail::FindByCase(dir, detail::UpperAscii(name), st, err);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // date and contents are what other programs see as soon as a call returns.
 #include "dos/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "dos/error.h"
@@ -74,9 +76,14 @@ int File::Create(const std::string& dosPath) {
     detail::HostEntry e = detail::Resolve(dosPath, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
     if (e.exists && (S_ISDIR(e.st.st_mode) || detail::IsReadOnly(e.st))) return kAccessDenied;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    std::optional<detail::DirChange> change;
+    if (!e.exists) change.emplace(dir);
     int err = 0;
     int fd = OpenHost(e.host, O_RDWR | O_CREAT | O_TRUNC, err);
     if (fd < 0) return err == kFileNotFound ? kPathNotFound : err;
+    if (change) change->Added(name, DT_REG);
     fd_ = fd;
     host_ = e.host;
     readOnly_ = false;
@@ -89,9 +96,13 @@ int File::CreateNew(const std::string& dosPath) {
     detail::HostEntry e = detail::Resolve(dosPath, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
     if (e.exists) return kFileExists;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    detail::DirChange change(dir);
     int err = 0;
     int fd = OpenHost(e.host, O_RDWR | O_CREAT | O_EXCL, err);
     if (fd < 0) return err == kFileNotFound ? kPathNotFound : err;
+    change.Added(name, DT_REG);
     fd_ = fd;
     host_ = e.host;
     readOnly_ = false;

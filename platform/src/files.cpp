@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "dos/error.h"
@@ -109,15 +110,59 @@ int FindNext(SearchRec& rec) {
     return kNoMoreFiles;
 }
 
+namespace {
+
+// The entries of a wildcard search: the mask's directory read and the names
+// that match (and whose kind the attribute mask could accept), in report
+// order. Answers 0 or the DOS error.
+int Candidates(const std::string& dirPart, const std::string& pattern, uint8_t attrMask, std::string& hostDir,
+               std::vector<detail::DirEntry>& names) {
+    HostEntry d = Resolve(dirPart, false);
+    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
+    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
+    hostDir = d.host;
+    std::vector<detail::DirEntry> all;
+    if (int err = detail::ListDirectory(d.host, all))
+        return err == ENOENT || err == ENOTDIR ? kPathNotFound : FromErrno(err);
+    std::vector<std::pair<std::string, detail::DirEntry>> found;  // (upper name, entry)
+    for (auto& e : all) {
+        const std::string& n = e.name;
+        if (n[0] == '.' && !(attrMask & kHidden)) continue;
+        if (e.type == DT_DIR && !(attrMask & kDirectory)) continue;
+        std::string up = UpperAscii(n);
+        if (!WildcardMatch(pattern, up)) continue;
+        found.emplace_back(std::move(up), std::move(e));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second.name < b.second.name; });
+    names.clear();
+    // A subdirectory lists "." and ".." first, as DOS does.
+    if (!d.comps.empty() && (attrMask & kDirectory)) {
+        if (WildcardMatch(pattern, ".")) names.push_back({".", DT_DIR});
+        if (WildcardMatch(pattern, "..")) names.push_back({"..", DT_DIR});
+    }
+    for (auto& f : found) names.push_back(std::move(f.second));
+    return kOk;
+}
+
+void SplitMask(const std::string& mask, std::string& dirPart, std::string& pattern) {
+    size_t cut = mask.find_last_of("\\/:");
+    dirPart = cut == std::string::npos ? "" : mask.substr(0, cut + 1);
+    pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+}
+
+bool IsPlainName(const std::string& pattern) { return !HasWildcard(pattern) && pattern != "." && pattern != ".."; }
+
+}  // namespace
+
 int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec) {
     rec.state.reset();
-    size_t cut = mask.find_last_of("\\/:");
-    std::string dirPart = cut == std::string::npos ? "" : mask.substr(0, cut + 1);
-    std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
+    std::string dirPart, pattern;
+    SplitMask(mask, dirPart, pattern);
     if (pattern.empty()) return kFileNotFound;
     if (attrMask == kVolumeId) return kFileNotFound;
 
-    if (!HasWildcard(pattern) && pattern != "." && pattern != "..") {
+    if (IsPlainName(pattern)) {
         // A plain name: no need to read the directory.
         HostEntry e = Resolve(mask, false);
         if (e.error) return e.error;
@@ -128,43 +173,60 @@ int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec) {
         return kOk;
     }
 
-    HostEntry d = Resolve(dirPart, false);
-    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
-    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
-
     auto state = std::make_shared<SearchRec::State>();
-    state->dir = d.host;
     state->mask = attrMask;
-    DIR* dir = opendir(d.host.c_str());
-    if (!dir) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : FromErrno(errno);
-    std::vector<std::pair<std::string, std::string>> found;  // (upper name, host name)
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (n[0] == '.' && !(attrMask & kHidden)) continue;
-        if (e->d_type == DT_DIR && !(attrMask & kDirectory)) continue;
-        std::string up = UpperAscii(n);
-        if (!WildcardMatch(pattern, up)) continue;
-        found.emplace_back(std::move(up), std::move(n));
-    }
-    closedir(dir);
-    std::sort(found.begin(), found.end());
-    // A subdirectory lists "." and ".." first, as DOS does.
-    if (!d.comps.empty() && (attrMask & kDirectory)) {
-        if (WildcardMatch(pattern, ".")) state->names.push_back(".");
-        if (WildcardMatch(pattern, "..")) state->names.push_back("..");
-    }
-    for (auto& f : found) state->names.push_back(std::move(f.second));
+    std::vector<detail::DirEntry> names;
+    if (int rc = Candidates(dirPart, pattern, attrMask, state->dir, names)) return rc;
+    state->names.reserve(names.size());
+    for (auto& n : names) state->names.push_back(std::move(n.name));
     rec.state = state;
     int r = FindNext(rec);
     return r == kNoMoreFiles ? kFileNotFound : r;
+}
+
+int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names) {
+    names.clear();
+    std::string dirPart, pattern;
+    SplitMask(mask, dirPart, pattern);
+    if (pattern.empty() || attrMask == kVolumeId) return kFileNotFound;
+    if (IsPlainName(pattern)) {
+        SearchRec rec;
+        if (int rc = FindFirst(mask, attrMask, rec)) return rc;
+        names.push_back(rec.Name);
+        return kOk;
+    }
+    std::string dir;
+    std::vector<detail::DirEntry> found;
+    if (int rc = Candidates(dirPart, pattern, attrMask, dir, found)) return rc;
+    for (const auto& e : found) {
+        uint8_t attr;
+        if (e.name == "." || e.name == "..") {
+            attr = kDirectory;
+        } else if (e.type == DT_REG || e.type == DT_DIR || (e.type != DT_LNK && e.type != DT_UNKNOWN)) {
+            // The kind is known from the directory itself.
+            attr = e.type == DT_REG ? kArchive : e.type == DT_DIR ? kDirectory : kSystem;
+            if (e.name[0] == '.') attr |= kHidden;
+        } else {
+            // A link (followed, as a search does) or a file system that
+            // does not tell: the entry's own status decides.
+            struct stat st;
+            if (stat((dir + (dir == "/" ? "" : "/") + e.name).c_str(), &st) != 0) continue;
+            attr = detail::AttrOf(e.name, st);
+        }
+        if (AttrAccepted(attr, attrMask)) names.push_back(UpperAscii(e.name));
+    }
+    return names.empty() ? kFileNotFound : kOk;
 }
 
 int MakeDirectory(const std::string& path) {
     HostEntry e = Resolve(path, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
     if (e.exists) return kAccessDenied;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    detail::DirChange change(dir);
     if (mkdir(e.host.c_str(), 0777) != 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+    change.Added(name, DT_DIR);
     return kOk;
 }
 
@@ -174,7 +236,11 @@ int RemoveDirectory(const std::string& path) {
     if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
     if (e.comps.empty()) return kAccessDenied;  // a drive's root
     if (detail::IsSomeDriveCwd(e.drive, e.comps)) return kCannotRemoveCurrentDir;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    detail::DirChange change(dir);
     if (rmdir(e.host.c_str()) != 0) return FromErrno(errno);
+    change.Removed(name);
     return kOk;
 }
 
@@ -189,13 +255,29 @@ int RenameFile(const std::string& from, const std::string& to) {
         if (dst.st.st_dev == src.st.st_dev && dst.st.st_ino == src.st.st_ino) return kOk;
         return kAccessDenied;
     }
+    std::string srcDir, srcName, dstDir, dstName;
+    detail::SplitHostPath(src.host, srcDir, srcName);
+    detail::SplitHostPath(dst.host, dstDir, dstName);
+    const unsigned char type = detail::TypeOf(src.st);
+    std::optional<detail::DirChange> srcChange, dstChange;
+    srcChange.emplace(srcDir);
+    if (dstDir != srcDir) dstChange.emplace(dstDir);
+    auto done = [&] {
+        if (dstChange) {
+            srcChange->Removed(srcName);
+            dstChange->Added(dstName, type);
+        } else {
+            srcChange->Renamed(srcName, dstName, type);
+        }
+        return kOk;
+    };
     // Never replaces an entry that appeared meanwhile, as DOS never does.
-    if (renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+    if (renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) return done();
     if (errno == EINVAL || errno == ENOSYS) {
         // A file system without the no-replace flag.
         struct stat st;
         if (lstat(dst.host.c_str(), &st) == 0) return kAccessDenied;
-        if (rename(src.host.c_str(), dst.host.c_str()) == 0) return kOk;
+        if (rename(src.host.c_str(), dst.host.c_str()) == 0) return done();
     }
     return errno == ENOENT ? kPathNotFound : FromErrno(errno);
 }
@@ -205,7 +287,11 @@ int DeleteFile(const std::string& path) {
     if (e.error) return e.error;
     if (S_ISDIR(e.st.st_mode)) return kAccessDenied;
     if (detail::IsReadOnly(e.st)) return kAccessDenied;  // DOS refuses to delete read-only files
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    detail::DirChange change(dir);
     if (unlink(e.host.c_str()) != 0) return FromErrno(errno);
+    change.Removed(name);
     return kOk;
 }
 

@@ -36,6 +36,52 @@ uint8_t AttrOf(const std::string& name, const struct stat& st);
 // True when a host entry with this status is read-only for DOS.
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// One entry of a host directory as read from it (d_type: DT_REG, DT_DIR,
+// DT_LNK, ... or DT_UNKNOWN where the file system does not tell).
+struct DirEntry {
+    std::string name;
+    unsigned char type = 0;
+};
+
+// The host entry of directory 'dir' whose upper-case spelling is 'upper', by
+// the directory's case-folded index (see dirindex.cpp); "" when there is
+// none. st receives its status; err a host errno when the directory could
+// not be read.
+std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err);
+
+// Reads the entries of a directory ("." and ".." left out), refreshing its
+// index when one is kept. Answers 0 or a host errno.
+int ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
+
+// A change the layer makes to a directory's entries, reported to its index:
+// made before the change (it records the directory's status), told after
+// the change succeeded.
+class DirChange {
+public:
+    explicit DirChange(std::string dir);
+    void Added(const std::string& name, unsigned char type) { Done(&name, type, nullptr); }
+    void Removed(const std::string& name) { Done(nullptr, 0, &name); }
+    void Renamed(const std::string& from, const std::string& to, unsigned char type) { Done(&to, type, &from); }
+
+private:
+    void Done(const std::string* added, unsigned char type, const std::string* removed);
+    std::string dir_;
+    bool known_ = false;
+    struct {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        int64_t mtime = 0;
+        int64_t ctime = 0;
+        off_t size = 0;
+    } before_;
+};
+
+// A host path cut into its directory and last component ("/" for the root).
+void SplitHostPath(const std::string& host, std::string& dir, std::string& name);
+
+// DT_REG, DT_DIR, ... for a status.
+unsigned char TypeOf(const struct stat& st);
+
 // Whether the directory (host components below the drive's root) is the
 // current directory of some drive.
 bool IsSomeDriveCwd(int drive, const std::vector<std::string>& comps);

@@ -1,5 +1,6 @@
 #include "dos/replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "hostpath.h"
 
 namespace dos {
 
@@ -34,7 +37,21 @@ int ReplaceFile(const std::string& from, const std::string& to) {
     struct stat old;
     if (dst.exists && ::stat(dst.host.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::chmod(src.host.c_str(), old.st_mode & 07777);
+    std::string srcDir, srcName, dstDir, dstName;
+    detail::SplitHostPath(src.host, srcDir, srcName);
+    detail::SplitHostPath(dst.host, dstDir, dstName);
+    struct stat moved;
+    const unsigned char type = ::stat(src.host.c_str(), &moved) == 0 ? detail::TypeOf(moved) : static_cast<unsigned char>(DT_UNKNOWN);
+    std::optional<detail::DirChange> fromDir, toDir;
+    fromDir.emplace(srcDir);
+    if (dstDir != srcDir) toDir.emplace(dstDir);
     if (::rename(src.host.c_str(), dst.host.c_str()) != 0) return FromErrno(errno);
+    if (toDir) {
+        fromDir->Removed(srcName);
+        toDir->Added(dstName, type);
+    } else {
+        fromDir->Renamed(srcName, dstName, type);
+    }
     SyncHostDirectory(std::filesystem::path(dst.host).parent_path().string());
     return kOk;
 }

@@ -1,6 +1,7 @@
 // Text files with DOS line handling, buffered in both directions.
 #include "dos/textfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "dos/error.h"
@@ -106,7 +108,12 @@ int TextFile::Rewrite(const std::string& dosPath) {
     detail::HostEntry e = detail::Resolve(dosPath, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
     if (e.exists && (S_ISDIR(e.st.st_mode) || detail::IsReadOnly(e.st))) return kAccessDenied;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    std::optional<detail::DirChange> change;
+    if (!e.exists) change.emplace(dir);
     int r = impl_->OpenHost(e.host, O_WRONLY | O_CREAT | O_TRUNC, Impl::kOutput);
+    if (r == kOk && change) change->Added(name, DT_REG);
     return r == kFileNotFound ? kPathNotFound : r;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "dos/error.h"
+#include "dos/file.h"
 #include "dostree.h"
 
 namespace {
@@ -95,7 +96,85 @@ TEST_F(Files, SearchesHonourWildcardsAndAttributeMasks) {
         Found f = Search(c.mask, c.attr);
         EXPECT_EQ(f.error, c.error) << c.mask << " attr " << int(c.attr);
         EXPECT_EQ(f.names, c.names) << c.mask << " attr " << int(c.attr);
+        // The names-only search answers the same.
+        V names;
+        EXPECT_EQ(dos::ListNames(c.mask, c.attr, names), c.error) << c.mask << " attr " << int(c.attr);
+        EXPECT_EQ(names, c.names) << c.mask << " attr " << int(c.attr);
     }
+}
+
+TEST_F(Files, NamesOnlySearchJudgesLinksAndSpecialEntriesAsTheSearchDoes) {
+    fs::create_symlink(root / "Game/Search/Nodes", root / "Game/Search/dirlink");
+    fs::create_symlink(root / "Game/Search/readme", root / "Game/Search/filelink");
+    fs::create_symlink(root / "Game/Search/gone", root / "Game/Search/dangling");
+    ASSERT_EQ(mkfifo((root / "Game/Search/pipe").c_str(), 0644), 0);
+    for (uint8_t attr : {uint8_t{0}, uint8_t{dos::kDirectory}, uint8_t{dos::kSystem}, uint8_t{dos::kAnyFile},
+                         uint8_t{dos::kHidden | dos::kSystem}}) {
+        Found f = Search("SEARCH\\*.*", attr);
+        V names;
+        EXPECT_EQ(dos::ListNames("SEARCH\\*.*", attr, names), f.error) << int(attr);
+        EXPECT_EQ(names, f.names) << int(attr);
+    }
+    V names;
+    ASSERT_EQ(dos::ListNames("SEARCH\\*", dos::kAnyFile, names), 0);
+    EXPECT_EQ(names, (V{".", "..", "DIRLINK", "FILELINK", "NODES", "PIPE", "README"}));  // no DANGLING
+}
+
+// Names are matched through a kept index of the directory; whatever another
+// program does to the directory in between must still be seen.
+TEST_F(Files, CaseLookupsSeeChangesMadeBesideTheLayer) {
+    const fs::path dir = root / "Game/busy";  // made by the layer, in lower case
+    ASSERT_EQ(dos::MakeDirectory("BUSY"), 0);
+    auto create = [](const std::string& name, const std::string& text) {
+        dos::File f;
+        int rc = f.Create(name);
+        if (rc == 0) rc = f.Write(text.data(), text.size());
+        if (rc == 0) rc = f.Close();
+        return rc;
+    };
+    auto read = [](const std::string& name) {
+        dos::File f;
+        if (f.OpenRead(name) != 0) return std::string("(none)");
+        char buf[64];
+        size_t got = 0;
+        f.Read(buf, sizeof buf, got);
+        return std::string(buf, got);
+    };
+    // New names in the directory, each first looked up in every spelling.
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(create("BUSY\\NEW" + std::to_string(i) + ".TXT", "n"), 0);
+
+    WriteFile(dir / "Mixed.Txt", "host");  // by another program
+    EXPECT_EQ(read("BUSY\\MIXED.TXT"), "host");
+    ASSERT_EQ(create("BUSY\\MIXED.TXT", "dos"), 0);  // rewrites that file, makes no second one
+    EXPECT_EQ(testsupport::ReadFile(dir / "Mixed.Txt"), "dos");
+    EXPECT_FALSE(fs::exists(dir / "mixed.txt"));
+
+    fs::rename(dir / "Mixed.Txt", dir / "Other.Txt");
+    EXPECT_EQ(read("BUSY\\MIXED.TXT"), "(none)");
+    EXPECT_EQ(read("BUSY\\OTHER.TXT"), "dos");
+    fs::remove(dir / "Other.Txt");
+    EXPECT_EQ(read("BUSY\\OTHER.TXT"), "(none)");
+
+    // The layer's own changes.
+    WriteFile(dir / "Keep.Txt", "keep");
+    EXPECT_EQ(dos::RenameFile("BUSY\\KEEP.TXT", "BUSY\\KEPT.TXT"), 0);
+    EXPECT_EQ(read("BUSY\\KEEP.TXT"), "(none)");
+    EXPECT_EQ(read("BUSY\\KEPT.TXT"), "keep");
+    EXPECT_EQ(dos::RenameFile("BUSY\\KEPT.TXT", "BUSY\\New0.txt"), dos::kAccessDenied);
+    EXPECT_EQ(dos::DeleteFile("BUSY\\NEW0.TXT"), 0);
+    EXPECT_EQ(read("BUSY\\NEW0.TXT"), "(none)");
+    EXPECT_EQ(dos::RenameFile("BUSY\\KEPT.TXT", "SUB\\KEPT.TXT"), 0);
+    EXPECT_EQ(read("SUB\\KEPT.TXT"), "keep");
+    EXPECT_EQ(read("BUSY\\KEPT.TXT"), "(none)");
+
+    // The directory replaced by another of the same path.
+    fs::rename(dir, root / "Game/Old");
+    fs::create_directory(dir);
+    WriteFile(dir / "New1.Txt", "other");
+    EXPECT_EQ(read("BUSY\\NEW1.TXT"), "other");
+    EXPECT_EQ(read("BUSY\\NEW2.TXT"), "(none)");
+    ASSERT_EQ(create("BUSY\\NEW2.TXT", "x"), 0);
+    EXPECT_EQ(ListDir(dir), (V{"New1.Txt", "new2.txt"}));
 }
 
 TEST_F(Files, WildcardMatchIsEightThreeMatching) {

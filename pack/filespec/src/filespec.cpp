@@ -1,7 +1,6 @@
 #include "zav/filespec.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "dos/drives.h"
 #include "dos/files.h"
@@ -316,8 +315,8 @@ namespace {
 class DirectoryVisit {
 public:
     int Enter(std::string_view dir) {
-        savedDrive_ = dos::CurrentDrive();
-        saved_ = dos::CurrentDirectory(0);
+        saved_ = dos::SaveDriveState();
+        const int savedDrive = saved_.current;
         entered_ = true;
         std::string target = DirectoryPart(dir);
         int newDrive = 0;
@@ -327,7 +326,7 @@ public:
             newDrive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1 : 27;
             if (newDrive > 26 || !dos::DriveExists(newDrive)) return 15;
         }
-        if (newDrive && newDrive != savedDrive_) {
+        if (newDrive && newDrive != savedDrive) {
             if (int rc = dos::SetCurrentDrive(newDrive)) return rc;
         }
         if (target.size() == 2 && newDrive) return 0;  // "C:" alone: that drive's current directory
@@ -336,15 +335,15 @@ public:
     void Leave() {
         if (!entered_) return;
         entered_ = false;
-        if (saved_) dos::ChangeDirectory(*saved_);
-        if (dos::CurrentDrive() != savedDrive_) dos::SetCurrentDrive(savedDrive_);
+        // By the host spelling: going back by the upper-case DOS path could
+        // enter another directory whose name differs in case alone.
+        dos::RestoreDriveState(saved_);
     }
     ~DirectoryVisit() { Leave(); }
 
 private:
     bool entered_ = false;
-    int savedDrive_ = 0;
-    std::optional<std::string> saved_;
+    dos::DriveState saved_;
 };
 
 }  // namespace

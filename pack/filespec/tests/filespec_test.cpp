@@ -357,6 +357,21 @@ TEST_F(ExpandMasksTest, DriveOfAMaskIsEnteredAndLeft) {
     EXPECT_EQ(dos::CurrentDirectory(0), cwd);
 }
 
+// Two host directories whose names differ in case alone: after a search in
+// another directory the process is back in the one it was in, not its twin.
+TEST_F(ExpandMasksTest, TheCwdStaysBesideATwinOfAnotherCase) {
+    fs::create_directories(tmp_ / "twin");
+    fs::create_directories(tmp_ / "TWIN");
+    fs::current_path(tmp_ / "twin");
+    dos::LoadDriveTable("C=/");
+    FileSpecList list;
+    list.AddMask(cwd_ + "\\*.RET");
+    list.ExpandMasks();
+    EXPECT_EQ(InitStatus, 0);
+    EXPECT_EQ(fs::current_path(), tmp_ / "twin");
+    EXPECT_EQ(dos::ResolveExisting(".").host, (tmp_ / "twin").string());
+}
+
 TEST_F(ExpandMasksTest, LiteralNamesAndFilesWithoutExtension) {
     FileSpecList list;
     list.AddMask("noext");

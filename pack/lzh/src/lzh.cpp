@@ -346,9 +346,13 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     if (rc == 0) rc = closeRc;
     if (rc == 0) {
         // Into place: the complete file replaces any older one of that name.
-        uint8_t attr = 0;
-        if (dos::GetFileAttr(outName, attr) == 0) rc = dos::DeleteFile(outName);
-        if (rc == 0) rc = dos::RenameFile(temp, outName);
+        // A new name (the usual case) needs no look for an older file first.
+        rc = dos::RenameFile(temp, outName);
+        if (rc == dos::kAccessDenied) {
+            uint8_t attr = 0;
+            rc = dos::GetFileAttr(outName, attr) == 0 ? dos::DeleteFile(outName) : dos::kAccessDenied;
+            if (rc == 0) rc = dos::RenameFile(temp, outName);
+        }
         if (rc != 0) rc = kLzhCannotCreate;
     }
     if (rc != 0) {

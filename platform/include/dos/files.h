@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -36,6 +37,13 @@ struct SearchRec {
 // Answers 0, 2 (nothing matched), 3 (no such directory), 18 (no more) or 15.
 int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec);
 int FindNext(SearchRec& rec);
+
+// The names (upper case) that FindFirst and FindNext would report for this
+// search, in the same order, without sizes, dates or attributes. Cheaper in
+// a big directory: an entry needs a status of its own only where the
+// directory does not tell its kind (links, some file systems). Answers 0 or
+// what FindFirst answers (2 when nothing matched, 3, 15).
+int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names);
 
 // DOS wildcard match of an 8.3 name against an 8.3 pattern, as FindFirst does
 // it (name and extension compared apart, '*' fills the rest of its part).

@@ -1,0 +1,282 @@
+// Case-folded indexes of recently read directories.
+//
+// A DOS name that matches no host entry by its exact, lower- or upper-case
+// spelling may still match one spelt in mixed case, which only reading the
+// directory can tell. Every new file asks that question, so extracting ten
+// thousand files into one directory would read it tens of thousands of times.
+// Instead the listing of a directory is kept, keyed by the upper-case names:
+//
+// - An index is trusted while the directory's identity and status are those
+//   recorded (device, inode, modification and change times to the
+//   nanosecond, size).
+//   Another program that adds, removes or renames an entry changes the
+//   modification time, so the index is read again at its next use.
+// - A change made within the same time-stamp tick as the recorded time may
+//   leave that time as it was (file systems with coarse clocks, FAT's two
+//   seconds). As in git's racy-timestamp rule, an index is therefore only
+//   fully trusted when its directory's time lay safely (kRacyWindow) before
+//   the moment the listing was read. One that is not, is read again at its
+//   first use once that window has passed, so such a change is missed for
+//   a couple of seconds at most.
+// - The layer's own creations, renames and deletions update the index: the
+//   directory's status is taken before and after the change, and when it
+//   was the recorded one before, the index takes the change and the new
+//   status. Otherwise the directory changed under us and the index goes. A
+//   change by another program in the same tick as one of ours is again
+//   covered by the window: an index updated by us is re-read at most every
+//   kRacyWindow while it is being used.
+// - A name the index answers is always confirmed on the host with a stat;
+//   one that has gone makes the index be read again.
+// - Only a few directories are kept (least recently used first out), and a
+//   directory of more than kMaxEntries entries is never indexed.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+#include "hostpath.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr size_t kMaxDirectories = 8;
+constexpr size_t kMaxEntries = 200000;
+constexpr int64_t kRacyWindow = 2'000'000'000;  // ns: covers FAT's two-second time stamps
+
+int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+int64_t NowNs() {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return Ns(t);
+}
+
+struct Key {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtime = 0;
+    int64_t ctime = 0;
+    off_t size = 0;
+    bool operator==(const Key&) const = default;
+};
+
+Key KeyOf(const struct stat& st) { return {st.st_dev, st.st_ino, Ns(st.st_mtim), Ns(st.st_ctim), st.st_size}; }
+
+struct Index {
+    std::string dir;
+    Key key;
+    std::unordered_multimap<std::string, DirEntry> entries;  // by upper-case name
+    bool racy = false;
+    int64_t recheckAt = 0;  // when racy: the first use from then on reads the directory again
+};
+
+using Cache = std::list<Index>;  // most recently used first
+
+Cache& C() {
+    static Cache c;
+    return c;
+}
+
+Cache::iterator Find(const std::string& dir) {
+    Cache& c = C();
+    for (auto it = c.begin(); it != c.end(); ++it)
+        if (it->dir == dir) return it;
+    return c.end();
+}
+
+void Drop(const std::string& dir) {
+    auto it = Find(dir);
+    if (it != C().end()) C().erase(it);
+}
+
+// Reads the directory. The status is taken first, so that whatever changes
+// while it is read makes the recorded status out of date.
+int ReadDir(const std::string& dir, struct stat& ds, std::vector<DirEntry>& out, int64_t& readAt) {
+    readAt = NowNs();
+    if (stat(dir.c_str(), &ds) != 0) return errno;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return errno;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        out.push_back({e->d_name, e->d_type});
+    }
+    closedir(d);
+    return 0;
+}
+
+void MarkRacy(Index& ix, int64_t from) {
+    if (ix.racy) return;  // the earlier deadline stands
+    ix.racy = true;
+    ix.recheckAt = from + kRacyWindow;
+}
+
+// Stores a fresh listing as the directory's index (unless it is too big).
+Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry>&& list, int64_t readAt) {
+    Drop(dir);
+    if (list.size() > kMaxEntries) return nullptr;
+    Cache& c = C();
+    c.emplace_front();
+    Index& ix = c.front();
+    ix.dir = dir;
+    ix.key = KeyOf(ds);
+    ix.entries.reserve(list.size());
+    for (auto& e : list) {
+        std::string up = UpperAscii(e.name);
+        ix.entries.emplace(std::move(up), std::move(e));
+    }
+    if (ix.key.mtime + kRacyWindow > readAt) MarkRacy(ix, ix.key.mtime);
+    while (c.size() > kMaxDirectories) c.pop_back();
+    return &ix;
+}
+
+// The directory's index, read again when it cannot be trusted. A directory
+// too big to be indexed leaves its listing in 'unindexed' instead.
+Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexed) {
+    err = 0;
+    struct stat ds;
+    auto it = Find(dir);
+    if (it != C().end()) {
+        if (stat(dir.c_str(), &ds) != 0) {
+            err = errno;
+            C().erase(it);
+            return nullptr;
+        }
+        if (KeyOf(ds) == it->key && !(it->racy && NowNs() >= it->recheckAt)) {
+            C().splice(C().begin(), C(), it);
+            return &C().front();
+        }
+    }
+    std::vector<DirEntry> list;
+    int64_t readAt = 0;
+    err = ReadDir(dir, ds, list, readAt);
+    if (err) {
+        Drop(dir);
+        return nullptr;
+    }
+    if (list.size() > kMaxEntries) {
+        Drop(dir);
+        unindexed = std::move(list);
+        return nullptr;
+    }
+    return Store(dir, ds, std::move(list), readAt);
+}
+
+}  // namespace
+
+std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err) {
+    std::string base = dir == "/" ? "/" : dir + "/";
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<DirEntry> unindexed;
+        Index* ix = Current(dir, err, unindexed);
+        if (err) return "";
+        if (!ix) {
+            for (const DirEntry& e : unindexed)
+                if (e.name.size() == upper.size() && UpperAscii(e.name) == upper &&
+                    stat((base + e.name).c_str(), &st) == 0)
+                    return e.name;
+            return "";
+        }
+        auto [from, to] = ix->entries.equal_range(upper);
+        if (from == to) return "";
+        bool gone = false;
+        for (auto it = from; it != to; ++it) {
+            if (stat((base + it->second.name).c_str(), &st) == 0) return it->second.name;
+            if (errno == ENOENT) gone = true;
+        }
+        // Names the index knows that are not there (dangling links stay
+        // unmatched, as they are when the directory is read).
+        if (!gone || pass == 1) return "";
+        Drop(dir);
+    }
+    return "";
+}
+
+int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+    struct stat ds;
+    int64_t readAt = 0;
+    out.clear();
+    int err = ReadDir(dir, ds, out, readAt);
+    if (err) {
+        Drop(dir);
+        return err;
+    }
+    // A listing read anyway refreshes the index for free (when one is kept).
+    if (Find(dir) != C().end()) {
+        std::vector<DirEntry> copy = out;
+        Store(dir, ds, std::move(copy), readAt);
+    }
+    return 0;
+}
+
+DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
+    struct stat ds;
+    known_ = Find(dir_) != C().end() && stat(dir_.c_str(), &ds) == 0;
+    if (known_) {
+        before_.dev = ds.st_dev;
+        before_.ino = ds.st_ino;
+        before_.mtime = Ns(ds.st_mtim);
+        before_.ctime = Ns(ds.st_ctim);
+        before_.size = ds.st_size;
+    }
+}
+
+void DirChange::Done(const std::string* added, unsigned char type, const std::string* removed) {
+    auto it = Find(dir_);
+    if (it == C().end()) return;
+    Key before{before_.dev, before_.ino, before_.mtime, before_.ctime, before_.size};
+    struct stat ds;
+    if (!known_ || it->key != before || stat(dir_.c_str(), &ds) != 0) {
+        C().erase(it);  // changed by someone else as well: read it again when needed
+        return;
+    }
+    Index& ix = *it;
+    if (removed) {
+        auto [from, to] = ix.entries.equal_range(UpperAscii(*removed));
+        for (auto e = from; e != to; ++e) {
+            if (e->second.name == *removed) {
+                ix.entries.erase(e);
+                break;
+            }
+        }
+    }
+    if (added) {
+        std::string up = UpperAscii(*added);
+        bool present = false;
+        auto [from, to] = ix.entries.equal_range(up);
+        for (auto e = from; e != to && !present; ++e) present = e->second.name == *added;
+        if (!present) ix.entries.emplace(std::move(up), DirEntry{*added, type});
+    }
+    ix.key = KeyOf(ds);
+    MarkRacy(ix, NowNs());
+    if (ix.entries.size() > kMaxEntries) C().erase(it);
+}
+
+void SplitHostPath(const std::string& host, std::string& dir, std::string& name) {
+    const size_t cut = host.rfind('/');
+    if (cut == std::string::npos) {
+        dir.assign(1, '.');
+        name = host;
+        return;
+    }
+    dir.assign(host, 0, cut == 0 ? 1 : cut);
+    name.assign(host, cut + 1, std::string::npos);
+}
+
+unsigned char TypeOf(const struct stat& st) {
+    switch (st.st_mode & S_IFMT) {
+        case S_IFREG: return DT_REG;
+        case S_IFDIR: return DT_DIR;
+        case S_IFLNK: return DT_LNK;
+        case S_IFIFO: return DT_FIFO;
+        case S_IFSOCK: return DT_SOCK;
+        case S_IFCHR: return DT_CHR;
+        case S_IFBLK: return DT_BLK;
+        default: return DT_UNKNOWN;
+    }
+}
+
+}  // namespace dos::detail
