@@ -82,6 +82,20 @@ PacketJob* FindJob(const OutboundAttach& a) {
     return nullptr;
 }
 
+// A packet job for the attach's destination, with the attach's addresses.
+void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) {
+    PacketJob* job = NewEntry<PacketJob>();
+    job->Path = path;
+    job->DestZone = a.DestZone;
+    job->DestNet = a.DestNet;
+    job->DestNode = a.DestNode;
+    job->OrigZone = a.OrigZone;
+    job->OrigNet = a.OrigNet;
+    job->OrigNode = a.OrigNode;
+    job->Existing = existing;
+    Jobs.Append(job);
+}
+
 zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
     zav::NetAddress a;
     a.Zone = zone;
@@ -242,16 +256,7 @@ void GroupPackets(const zav::PackerConfig& config) {
     std::set<std::string> taken;
     for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
         if (!IsPacketPath(a->Path)) continue;
-        PacketJob* job = NewEntry<PacketJob>();
-        job->Path = a->Path;
-        job->DestZone = a->DestZone;
-        job->DestNet = a->DestNet;
-        job->DestNode = a->DestNode;
-        job->OrigZone = a->OrigZone;
-        job->OrigNet = a->OrigNet;
-        job->OrigNode = a->OrigNode;
-        job->Existing = true;
-        Jobs.Append(job);
+        AppendJob(*a, a->Path, true);
         taken.insert(zav::UpperText(zav::FileNamePart(a->Path)));
     }
     for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
@@ -259,16 +264,7 @@ void GroupPackets(const zav::PackerConfig& config) {
         if (!IsPackedDestination(a->DestZone, a->DestNet, a->DestNode)) continue;
         const std::string path = NewPacketPath(config.PacketDir, taken);
         if (path.empty()) Fail("ERROR: Could not create pack file, aborting.  Error #80", kExitPacking);
-        PacketJob* job = NewEntry<PacketJob>();
-        job->Path = path;
-        job->DestZone = a->DestZone;
-        job->DestNet = a->DestNet;
-        job->DestNode = a->DestNode;
-        job->OrigZone = a->OrigZone;
-        job->OrigNet = a->OrigNet;
-        job->OrigNode = a->OrigNode;
-        job->Existing = false;
-        Jobs.Append(job);
+        AppendJob(*a, path, false);
         taken.insert(zav::UpperText(zav::FileNamePart(path)));
     }
 }
