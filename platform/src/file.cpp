@@ -73,9 +73,8 @@ int File::Open(const std::string& dosPath, bool write) {
 int File::Create(const std::string& dosPath) {
     if (fd_ >= 0) Close();
     if (dosPath.empty()) return kFileNotFound;
-    detail::HostEntry e = detail::Resolve(dosPath, true);
-    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
-    if (e.exists && (S_ISDIR(e.st.st_mode) || detail::IsReadOnly(e.st))) return kAccessDenied;
+    detail::HostEntry e;
+    if (int err = detail::ResolveReplaceable(dosPath, e)) return err;
     std::string dir, name;
     detail::SplitHostPath(e.host, dir, name);
     std::optional<detail::DirChange> change;

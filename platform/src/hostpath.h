@@ -36,6 +36,16 @@ uint8_t AttrOf(const std::string& name, const struct stat& st);
 // True when a host entry with this status is read-only for DOS.
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Resolves a file that is to be created or replaced: 0, 3 when a directory
+// on the way is missing, 5 when a directory or a read-only file is in the
+// way; e is filled in either way.
+inline int ResolveReplaceable(const std::string& dosPath, HostEntry& e) {
+    e = Resolve(dosPath, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.exists && (S_ISDIR(e.st.st_mode) || IsReadOnly(e.st))) return kAccessDenied;
+    return kOk;
+}
+
 // One entry of a host directory as read from it (d_type: DT_REG, DT_DIR,
 // DT_LNK, ... or DT_UNKNOWN where the file system does not tell).
 struct DirEntry {
