@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/error.h"
+
 namespace dos::detail {
 
 // One-time set-up of the layer (signal dispositions, the drive table).
