@@ -32,11 +32,21 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$r
 export LSAN_OPTIONS="exitcode=86"
 rc=0
 ctest --test-dir build-asan --output-on-failure -j"$jobs" || rc=$?
-if compgen -G "$reports/*" >/dev/null; then
-  for f in "$reports"/*; do
+# A file holds a report when it names an error or a summary; anything else
+# is a note of the run-time (e.g. LeakSanitizer unable to stop a thread of
+# a process that was ending), shown but not a failure.
+found=0
+for f in "$reports"/*; do
+  [ -e "$f" ] || continue
+  if grep -qE 'ERROR: |runtime error|^SUMMARY: ' "$f"; then
     echo "--- sanitizer report $f" >&2
-    cat "$f" >&2
-  done
+    found=1
+  else
+    echo "--- sanitizer note $f" >&2
+  fi
+  cat "$f" >&2
+done
+if [ "$found" -ne 0 ]; then
   echo "sanitizer build: reports above" >&2
   rc=1
 fi
