@@ -449,21 +449,24 @@ void Encoder::InsertNode(int r) {
     // The longest match met so far and its position (distance - 1); among
     // equal lengths the nearest wins. Lengths below 3 are never coded, so
     // they need no special care here.
-    int length = 0, position = 0;
+    // Both are kept as one score, length above (4095 - position), so that
+    // a single comparison picks the better one without a branch.
+    unsigned best = 0;
     // Common prefix lengths of the key with the nearest nodes below and
     // above it met so far: every node of the subtree searched lies between
     // those two, so it shares at least the shorter prefix with the key and
     // the comparison may start there (every string of a tree begins with
-    // key[0]).
-    int lowLen = 1, highLen = 1;
+    // key[0]). Indexed by the direction taken, like the children, so that
+    // the step needs no branch on the order of the strings.
+    int bound[2] = {1, 1};
     for (;;) {
         // Both children are read before the string is compared, so that
         // the next step does not wait for them.
-        int left = son_[p][0], right = son_[p][1];
+        const uint16_t kids[2] = {son_[p][0], son_[p][1]};
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
-        int i = lowLen < highLen ? lowLen : highLen;
+        int i = bound[0] < bound[1] ? bound[0] : bound[1];
         uint64_t a, b, x;
         for (;;) {
             std::memcpy(&a, key + i, 8);
@@ -479,19 +482,17 @@ void Encoder::InsertNode(int r) {
             matchPosition_ = pos;
             break;
         }
-        bool better = i > length || (i == length && pos < position);
-        length = better ? i : length;
-        position = better ? pos : position;
+        unsigned score = static_cast<unsigned>(i) << 12 | static_cast<unsigned>(kWindow - 1 - pos);
+        best = score > best ? score : best;
         // The words compared as big-endian numbers order the strings.
-        bool dir = ToBigEndian(a) > ToBigEndian(b);
-        lowLen = dir ? i : lowLen;
-        highLen = dir ? highLen : i;
-        int next = dir ? right : left;
+        const int dir = ToBigEndian(a) > ToBigEndian(b);
+        bound[dir] = i;
+        int next = kids[dir];
         if (next == kNil) {
             son_[p][dir] = static_cast<uint16_t>(r);
             dad_[r] = static_cast<uint16_t>(p);
-            matchLength_ = length;
-            matchPosition_ = position;
+            matchLength_ = static_cast<int>(best >> 12);
+            matchPosition_ = kWindow - 1 - static_cast<int>(best & (kWindow - 1));
             return;
         }
         p = next;
