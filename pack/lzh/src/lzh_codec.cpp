@@ -392,7 +392,8 @@ int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
 namespace {
 
 constexpr uint16_t kNil = kWindow;
-constexpr uint16_t kRootMark = 0xFFFF;  // parent entry of a tree's root
+constexpr uint32_t kNoSlot = 0xFFFFFFFF;  // parent slot of a node outside the trees
+constexpr uint32_t kRootSlots = 2 * (kWindow + 1);  // first slot of the roots
 
 // Index of the first differing byte of two words loaded from memory.
 inline int FirstDifference(uint64_t x) {
@@ -417,32 +418,27 @@ inline uint64_t ToBigEndian(uint64_t w) {
 }  // namespace
 
 void Encoder::InitMatcher() {
-    for (int i = 0; i < kRoots; ++i) root_[i] = kNil;
-    for (int i = 0; i < kWindow; ++i) dad_[i] = kNil;
+    for (uint32_t i = kRootSlots; i < kRootSlots + kRoots; ++i) link_[i] = kNil;
+    for (int i = 0; i <= kWindow; ++i) dad_[i] = kNoSlot;
 }
 
 // Binary search trees over the window (those of the published LZSS coder):
 // one tree per first byte and exclusive or of the next two, as LHarc splits
-// them. son_[p][0] is the left child of node p, son_[p][1] the right one;
-// the root of tree t is root_[t], and its parent entry is kRootMark (the
-// tree follows from the node's own string).
+// them. All links are slots of one array: slot 2p is the left child of node
+// p, slot 2p + 1 the right one, and slot kRootSlots + t the root of tree t.
+// A node's parent entry is the slot that holds it, so that unlinking a node
+// is one store whether it is a root or a child.
 // Strings that share their first three bytes share a tree, so every match
 // of 3 or more is found.
-inline void Encoder::Relink(int parent, int old, int now) {
-    if (parent == kRootMark)
-        root_[RootOf(&text_[old])] = static_cast<uint16_t>(now);
-    else
-        son_[parent][son_[parent][1] == old] = static_cast<uint16_t>(now);
-}
-
 void Encoder::InsertNode(int r) {
     const uint8_t* key = &text_[r];
-    const int tree = RootOf(key);
-    son_[r][0] = son_[r][1] = kNil;
-    int p = root_[tree];
+    const uint32_t rootSlot = kRootSlots + static_cast<uint32_t>(RootOf(key));
+    uint16_t* const link = link_;
+    link[2 * r] = link[2 * r + 1] = kNil;
+    int p = link[rootSlot];
     if (p == kNil) {
-        root_[tree] = static_cast<uint16_t>(r);
-        dad_[r] = kRootMark;
+        link[rootSlot] = static_cast<uint16_t>(r);
+        dad_[r] = rootSlot;
         matchLength_ = 0;
         return;
     }
@@ -462,7 +458,7 @@ void Encoder::InsertNode(int r) {
     for (;;) {
         // Both children are read before the string is compared, so that
         // the next step does not wait for them.
-        const uint16_t kids[2] = {son_[p][0], son_[p][1]};
+        const uint16_t kids[2] = {link[2 * p], link[2 * p + 1]};
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
@@ -489,47 +485,53 @@ void Encoder::InsertNode(int r) {
         bound[dir] = i;
         int next = kids[dir];
         if (next == kNil) {
-            son_[p][dir] = static_cast<uint16_t>(r);
-            dad_[r] = static_cast<uint16_t>(p);
+            link[2 * p + dir] = static_cast<uint16_t>(r);
+            dad_[r] = static_cast<uint32_t>(2 * p + dir);
             matchLength_ = static_cast<int>(best >> 12);
             matchPosition_ = kWindow - 1 - static_cast<int>(best & (kWindow - 1));
             return;
         }
         p = next;
     }
+    // (The parent entry of nil may be written; it is never read.)
+    const int left = link[2 * p], right = link[2 * p + 1];
+    link[2 * r] = static_cast<uint16_t>(left);
+    link[2 * r + 1] = static_cast<uint16_t>(right);
+    dad_[left] = static_cast<uint32_t>(2 * r);
+    dad_[right] = static_cast<uint32_t>(2 * r + 1);
     dad_[r] = dad_[p];
-    son_[r][0] = son_[p][0];
-    son_[r][1] = son_[p][1];
-    dad_[son_[p][0]] = static_cast<uint16_t>(r);
-    dad_[son_[p][1]] = static_cast<uint16_t>(r);
-    Relink(dad_[p], p, r);
-    dad_[p] = kNil;
+    link[dad_[p]] = static_cast<uint16_t>(r);
+    dad_[p] = kNoSlot;
 }
 
 void Encoder::DeleteNode(int p) {
-    if (dad_[p] == kNil) return;
+    const uint32_t slot = dad_[p];
+    if (slot == kNoSlot) return;
+    uint16_t* const link = link_;
+    const int left = link[2 * p], right = link[2 * p + 1];
     int q;
-    if (son_[p][1] == kNil) {
-        q = son_[p][0];
-    } else if (son_[p][0] == kNil) {
-        q = son_[p][1];
+    if (left == kNil || right == kNil) {
+        // At most one child: it (or nil) takes p's place.
+        q = right == kNil ? left : right;
     } else {
-        q = son_[p][0];
-        if (son_[q][1] != kNil) {
+        // Two children: the greatest node of the left subtree takes p's place.
+        q = left;
+        if (link[2 * q + 1] != kNil) {
             do {
-                q = son_[q][1];
-            } while (son_[q][1] != kNil);
-            son_[dad_[q]][1] = son_[q][0];
-            dad_[son_[q][0]] = dad_[q];
-            son_[q][0] = son_[p][0];
-            dad_[son_[p][0]] = static_cast<uint16_t>(q);
+                q = link[2 * q + 1];
+            } while (link[2 * q + 1] != kNil);
+            const int qLeft = link[2 * q];
+            link[dad_[q]] = static_cast<uint16_t>(qLeft);
+            dad_[qLeft] = dad_[q];
+            link[2 * q] = static_cast<uint16_t>(left);
+            dad_[left] = static_cast<uint32_t>(2 * q);
         }
-        son_[q][1] = son_[p][1];
-        dad_[son_[p][1]] = static_cast<uint16_t>(q);
+        link[2 * q + 1] = static_cast<uint16_t>(right);
+        dad_[right] = static_cast<uint32_t>(2 * q + 1);
     }
-    dad_[q] = dad_[p];
-    Relink(dad_[p], p, q);
-    dad_[p] = kNil;
+    dad_[q] = slot;
+    link[slot] = static_cast<uint16_t>(q);
+    dad_[p] = kNoSlot;
 }
 
 int Encoder::NextByte() {
@@ -637,7 +639,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
         int i = 0;
         for (int c; i < last && (c = NextByte()) >= 0; ++i) {
             // The next string's tree root is fetched while the oldest node goes.
-            __builtin_prefetch(&root_[RootOf(&text_[(r + 1) & (N - 1)])]);
+            __builtin_prefetch(&link_[kRootSlots + RootOf(&text_[(r + 1) & (N - 1)])]);
             DeleteNode(s);
             text_[s] = static_cast<uint8_t>(c);
             if (s < F - 1) text_[s + N] = static_cast<uint8_t>(c);
