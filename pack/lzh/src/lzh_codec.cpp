@@ -551,15 +551,18 @@ int Encoder::NextByte() {
     return *inPos_++;
 }
 
+// The pending bits (fewer than 8 before, at most 31 after the code is
+// added) are stored left-aligned as one 8-byte word and the whole bytes
+// among them counted as used: no loop over the bytes. The bytes stored past
+// the used ones are rewritten by the next code, and the buffer has room for
+// them (the caller flushes once 4,096 bytes are used).
 void Encoder::PutCode(uint32_t code, int len) {
     acc_ = (acc_ << len) | code;
     accBits_ += len;
-    uint8_t* d = out_->Data + out_->Used;
-    while (accBits_ >= 8) {
-        accBits_ -= 8;
-        *d++ = static_cast<uint8_t>(acc_ >> accBits_);
-    }
-    out_->Used = static_cast<size_t>(d - out_->Data);
+    uint64_t w = ToBigEndian(acc_ << (64 - accBits_));
+    std::memcpy(out_->Data + out_->Used, &w, 8);
+    out_->Used += static_cast<size_t>(accBits_ >> 3);
+    accBits_ &= 7;
 }
 
 int Encoder::EncodeSymbol(int c) {
@@ -585,8 +588,7 @@ int Encoder::EncodeSymbol(int c) {
 int Encoder::EncodePosition(unsigned pos) {
     unsigned upper = pos >> 6;
     int len = kPos.length[upper];
-    PutCode(static_cast<uint32_t>(kPos.code[upper]) >> (8 - len), len);
-    PutCode(pos & 0x3F, 6);
+    PutCode((static_cast<uint32_t>(kPos.code[upper]) >> (8 - len)) << 6 | (pos & 0x3F), len + 6);
     if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
     return 0;
 }
