@@ -452,17 +452,17 @@ void Encoder::InsertNode(int r) {
     // above it met so far: every node of the subtree searched lies between
     // those two, so it shares at least the shorter prefix with the key and
     // the comparison may start there (every string of a tree begins with
-    // key[0]). Indexed by the direction taken, like the children, so that
-    // the step needs no branch on the order of the strings.
-    int bound[2] = {1, 1};
+    // key[0]). The step picks between them and between the children with
+    // masks, not with a branch on the order of the strings.
+    int lowLen = 1, highLen = 1;
     for (;;) {
         // Both children are read before the string is compared, so that
         // the next step does not wait for them.
-        const uint16_t kids[2] = {link[2 * p], link[2 * p + 1]};
+        const int left = link[2 * p], right = link[2 * p + 1];
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
-        int i = bound[0] < bound[1] ? bound[0] : bound[1];
+        int i = lowLen < highLen ? lowLen : highLen;
         uint64_t a, b, x;
         for (;;) {
             std::memcpy(&a, key + i, 8);
@@ -482,8 +482,10 @@ void Encoder::InsertNode(int r) {
         best = score > best ? score : best;
         // The words compared as big-endian numbers order the strings.
         const int dir = ToBigEndian(a) > ToBigEndian(b);
-        bound[dir] = i;
-        int next = kids[dir];
+        const int up = -dir;  // all ones when the key is the greater
+        lowLen = (i & up) | (lowLen & ~up);
+        highLen = (highLen & up) | (i & ~up);
+        const int next = (right & up) | (left & ~up);
         if (next == kNil) {
             link[2 * p + dir] = static_cast<uint16_t>(r);
             dad_[r] = static_cast<uint32_t>(2 * p + dir);
