@@ -21,6 +21,19 @@ constexpr std::array<uint16_t, 256> MakeCrcTable() {
 }
 constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
+// Tables for eight bytes at a step: entry [k][b] is the CRC of byte b
+// followed by k zero bytes, so that the eight lookups of a step are
+// independent of each other.
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcSlices() {
+    std::array<std::array<uint16_t, 256>, 8> t{};
+    t[0] = MakeCrcTable();
+    for (int k = 1; k < 8; ++k)
+        for (unsigned b = 0; b < 256; ++b)
+            t[k][b] = static_cast<uint16_t>((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
+    return t;
+}
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrcSlices = MakeCrcSlices();
+
 }  // namespace
 
 const uint16_t kCrc16Table[256] = {
@@ -35,6 +48,12 @@ const uint16_t kCrc16Table[256] = {
 uint16_t Crc16(uint16_t crc, const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     unsigned c = crc;
+    const auto& t = kCrcSlices;
+    for (; n >= 8; n -= 8, p += 8) {
+        c ^= p[0] | unsigned{p[1]} << 8;
+        c = t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+            t[1][p[6]] ^ t[0][p[7]];
+    }
     for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return static_cast<uint16_t>(c);
 }
