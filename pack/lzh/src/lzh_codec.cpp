@@ -277,16 +277,22 @@ void Tree::Update(int symbol) {
         if (i < kNodes) prnt[i + 1] = static_cast<uint16_t>(l);
         uint16_t f = ++freq[l];
         // Index l leaves its run and joins the next one when that has f + 1.
-        if (l > 0 && run[l - 1] == g)
+        // Most often it was alone in its run and the next one differs: then
+        // it keeps its run (now of f + 1), and nothing changes.
+        const bool shared = l > 0 && run[l - 1] == g;
+        const bool joins = freq[l + 1] == f;
+        if (shared) {
             runLast[g] = static_cast<uint16_t>(l - 1);
-        else
-            freeRuns[freeCount++] = static_cast<uint16_t>(g);
-        if (freq[l + 1] == f) {
+            if (joins) {
+                run[l] = run[l + 1];
+            } else {
+                uint16_t ng = freeRuns[--freeCount];
+                run[l] = ng;
+                runLast[ng] = static_cast<uint16_t>(l);
+            }
+        } else if (joins) {
             run[l] = run[l + 1];
-        } else {
-            uint16_t ng = freeRuns[--freeCount];
-            run[l] = ng;
-            runLast[ng] = static_cast<uint16_t>(l);
+            freeRuns[freeCount++] = static_cast<uint16_t>(g);
         }
         c = prnt[l];
     } while (c != 0);
