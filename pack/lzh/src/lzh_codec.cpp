@@ -561,20 +561,18 @@ void Encoder::DeleteNode(int p) {
     dad_[p] = kNoSlot;
 }
 
-int Encoder::NextByte() {
-    if (inPos_ == inEnd_) {
-        if (inEnded_) return -1;
-        size_t got = 0;
-        int rc = in_->Read(inBuf_, kBlock, got);
-        if (rc != 0 || got == 0) {
-            if (rc != 0 && error_ == 0) error_ = rc;
-            inEnded_ = true;
-            return -1;
-        }
-        bytesIn_ += got;
-        inPos_ = inBuf_;
-        inEnd_ = inBuf_ + got;
+int Encoder::NextBlock() {
+    if (inEnded_) return -1;
+    size_t got = 0;
+    int rc = in_->Read(inBuf_, kBlock, got);
+    if (rc != 0 || got == 0) {
+        if (rc != 0 && error_ == 0) error_ = rc;
+        inEnded_ = true;
+        return -1;
     }
+    bytesIn_ += got;
+    inPos_ = inBuf_;
+    inEnd_ = inBuf_ + got;
     return *inPos_++;
 }
 

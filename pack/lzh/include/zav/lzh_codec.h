@@ -175,7 +175,9 @@ private:
     void InitMatcher();
     void InsertNode(int r);
     void DeleteNode(int p);
-    int NextByte();  // -1 at the end or on error
+    // -1 at the end or on error.
+    int NextByte() { return inPos_ != inEnd_ ? *inPos_++ : NextBlock(); }
+    int NextBlock();  // NextByte once the block is used up
     void PutCode(uint32_t code, int len);
     int EncodeSymbol(int c);
     int EncodePosition(unsigned pos);
