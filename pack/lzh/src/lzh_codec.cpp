@@ -496,14 +496,14 @@ void Encoder::InsertNode(int r) {
             i += 8;
             if (i >= kLookAhead) break;
         }
-        int pos = ((r - p) & (kWindow - 1)) - 1;
         if (x == 0 || (i += FirstDifference(x)) >= kLookAhead) {
             // A full-length match: the new position takes the old one's place.
             matchLength_ = kLookAhead;
-            matchPosition_ = pos;
+            matchPosition_ = ((r - p) & (kWindow - 1)) - 1;
             break;
         }
-        unsigned score = static_cast<unsigned>(i) << 12 | static_cast<unsigned>(kWindow - 1 - pos);
+        // (p - r) mod 4096 is 4095 - position, p never being r.
+        unsigned score = static_cast<unsigned>(i) << 12 | static_cast<unsigned>((p - r) & (kWindow - 1));
         best = score > best ? score : best;
         // The words compared as big-endian numbers order the strings.
         const int dir = ToBigEndian(a) > ToBigEndian(b);
