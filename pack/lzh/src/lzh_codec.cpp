@@ -455,7 +455,7 @@ void Encoder::InitMatcher() {
 // is one store whether it is a root or a child.
 // Strings that share their first three bytes share a tree, so every match
 // of 3 or more is found.
-void Encoder::InsertNode(int r) {
+__attribute__((always_inline)) inline void Encoder::InsertNode(int r) {
     const uint8_t* key = &text_[r];
     const uint32_t rootSlot = kRootSlots + static_cast<uint32_t>(RootOf(key));
     uint16_t* const link = link_;
@@ -531,7 +531,7 @@ void Encoder::InsertNode(int r) {
     dad_[p] = kNoSlot;
 }
 
-void Encoder::DeleteNode(int p) {
+__attribute__((always_inline)) inline void Encoder::DeleteNode(int p) {
     const uint32_t slot = dad_[p];
     if (slot == kNoSlot) return;
     uint16_t* const link = link_;
