@@ -581,7 +581,7 @@ int Encoder::NextBlock() {
 // among them counted as used: no loop over the bytes. The bytes stored past
 // the used ones are rewritten by the next code, and the buffer has room for
 // them (the caller flushes once 4,096 bytes are used).
-void Encoder::PutCode(uint32_t code, int len) {
+__attribute__((always_inline)) inline void Encoder::PutCode(uint32_t code, int len) {
     acc_ = (acc_ << len) | code;
     accBits_ += len;
     uint64_t w = ToBigEndian(acc_ << (64 - accBits_));
