@@ -21,6 +21,19 @@ constexpr std::array<uint16_t, 256> MakeCrcTable() {
 }
 constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
+// Tables for eight bytes at a step: entry [k][b] is the CRC of byte b
+// followed by k zero bytes, so that the eight lookups of a step are
+// independent of each other.
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcSlices() {
+    std::array<std::array<uint16_t, 256>, 8> t{};
+    t[0] = MakeCrcTable();
+    for (int k = 1; k < 8; ++k)
+        for (unsigned b = 0; b < 256; ++b)
+            t[k][b] = static_cast<uint16_t>((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
+    return t;
+}
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrcSlices = MakeCrcSlices();
+
 }  // namespace
 
 const uint16_t kCrc16Table[256] = {
@@ -35,6 +48,12 @@ const uint16_t kCrc16Table[256] = {
 uint16_t Crc16(uint16_t crc, const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     unsigned c = crc;
+    const auto& t = kCrcSlices;
+    for (; n >= 8; n -= 8, p += 8) {
+        c ^= p[0] | unsigned{p[1]} << 8;
+        c = t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+            t[1][p[6]] ^ t[0][p[7]];
+    }
     for (size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return static_cast<uint16_t>(c);
 }
@@ -258,16 +277,22 @@ void Tree::Update(int symbol) {
         if (i < kNodes) prnt[i + 1] = static_cast<uint16_t>(l);
         uint16_t f = ++freq[l];
         // Index l leaves its run and joins the next one when that has f + 1.
-        if (l > 0 && run[l - 1] == g)
+        // Most often it was alone in its run and the next one differs: then
+        // it keeps its run (now of f + 1), and nothing changes.
+        const bool shared = l > 0 && run[l - 1] == g;
+        const bool joins = freq[l + 1] == f;
+        if (shared) {
             runLast[g] = static_cast<uint16_t>(l - 1);
-        else
-            freeRuns[freeCount++] = static_cast<uint16_t>(g);
-        if (freq[l + 1] == f) {
+            if (joins) {
+                run[l] = run[l + 1];
+            } else {
+                uint16_t ng = freeRuns[--freeCount];
+                run[l] = ng;
+                runLast[ng] = static_cast<uint16_t>(l);
+            }
+        } else if (joins) {
             run[l] = run[l + 1];
-        } else {
-            uint16_t ng = freeRuns[--freeCount];
-            run[l] = ng;
-            runLast[ng] = static_cast<uint16_t>(l);
+            freeRuns[freeCount++] = static_cast<uint16_t>(g);
         }
         c = prnt[l];
     } while (c != 0);
@@ -392,7 +417,8 @@ int Decoder::Decode(ByteSource& in, BlockSink& out, uint32_t size) {
 namespace {
 
 constexpr uint16_t kNil = kWindow;
-constexpr uint16_t kRootMark = 0xFFFF;  // parent entry of a tree's root
+constexpr uint32_t kNoSlot = 0xFFFFFFFF;  // parent slot of a node outside the trees
+constexpr uint32_t kRootSlots = 2 * (kWindow + 1);  // first slot of the roots
 
 // Index of the first differing byte of two words loaded from memory.
 inline int FirstDifference(uint64_t x) {
@@ -417,49 +443,47 @@ inline uint64_t ToBigEndian(uint64_t w) {
 }  // namespace
 
 void Encoder::InitMatcher() {
-    for (int i = 0; i < kRoots; ++i) root_[i] = kNil;
-    for (int i = 0; i < kWindow; ++i) dad_[i] = kNil;
+    for (uint32_t i = kRootSlots; i < kRootSlots + kRoots; ++i) link_[i] = kNil;
+    for (int i = 0; i <= kWindow; ++i) dad_[i] = kNoSlot;
 }
 
 // Binary search trees over the window (those of the published LZSS coder):
 // one tree per first byte and exclusive or of the next two, as LHarc splits
-// them. son_[p][0] is the left child of node p, son_[p][1] the right one;
-// the root of tree t is root_[t], and its parent entry is kRootMark (the
-// tree follows from the node's own string).
+// them. All links are slots of one array: slot 2p is the left child of node
+// p, slot 2p + 1 the right one, and slot kRootSlots + t the root of tree t.
+// A node's parent entry is the slot that holds it, so that unlinking a node
+// is one store whether it is a root or a child.
 // Strings that share their first three bytes share a tree, so every match
 // of 3 or more is found.
-inline void Encoder::Relink(int parent, int old, int now) {
-    if (parent == kRootMark)
-        root_[RootOf(&text_[old])] = static_cast<uint16_t>(now);
-    else
-        son_[parent][son_[parent][1] == old] = static_cast<uint16_t>(now);
-}
-
-void Encoder::InsertNode(int r) {
+__attribute__((always_inline)) inline void Encoder::InsertNode(int r) {
     const uint8_t* key = &text_[r];
-    const int tree = RootOf(key);
-    son_[r][0] = son_[r][1] = kNil;
-    int p = root_[tree];
+    const uint32_t rootSlot = kRootSlots + static_cast<uint32_t>(RootOf(key));
+    uint16_t* const link = link_;
+    link[2 * r] = link[2 * r + 1] = kNil;
+    int p = link[rootSlot];
     if (p == kNil) {
-        root_[tree] = static_cast<uint16_t>(r);
-        dad_[r] = kRootMark;
+        link[rootSlot] = static_cast<uint16_t>(r);
+        dad_[r] = rootSlot;
         matchLength_ = 0;
         return;
     }
     // The longest match met so far and its position (distance - 1); among
     // equal lengths the nearest wins. Lengths below 3 are never coded, so
     // they need no special care here.
-    int length = 0, position = 0;
+    // Both are kept as one score, length above (4095 - position), so that
+    // a single comparison picks the better one without a branch.
+    unsigned best = 0;
     // Common prefix lengths of the key with the nearest nodes below and
     // above it met so far: every node of the subtree searched lies between
     // those two, so it shares at least the shorter prefix with the key and
     // the comparison may start there (every string of a tree begins with
-    // key[0]).
+    // key[0]). The step picks between them and between the children with
+    // masks, not with a branch on the order of the strings.
     int lowLen = 1, highLen = 1;
     for (;;) {
         // Both children are read before the string is compared, so that
         // the next step does not wait for them.
-        int left = son_[p][0], right = son_[p][1];
+        const int left = link[2 * p], right = link[2 * p + 1];
         // Length of the common prefix of the two strings (at most F), and
         // the order of the first differing byte.
         const uint8_t* other = &text_[p];
@@ -472,91 +496,98 @@ void Encoder::InsertNode(int r) {
             i += 8;
             if (i >= kLookAhead) break;
         }
-        int pos = ((r - p) & (kWindow - 1)) - 1;
         if (x == 0 || (i += FirstDifference(x)) >= kLookAhead) {
             // A full-length match: the new position takes the old one's place.
             matchLength_ = kLookAhead;
-            matchPosition_ = pos;
+            matchPosition_ = ((r - p) & (kWindow - 1)) - 1;
             break;
         }
-        bool better = i > length || (i == length && pos < position);
-        length = better ? i : length;
-        position = better ? pos : position;
+        // (p - r) mod 4096 is 4095 - position, p never being r.
+        unsigned score = static_cast<unsigned>(i) << 12 | static_cast<unsigned>((p - r) & (kWindow - 1));
+        best = score > best ? score : best;
         // The words compared as big-endian numbers order the strings.
-        bool dir = ToBigEndian(a) > ToBigEndian(b);
-        lowLen = dir ? i : lowLen;
-        highLen = dir ? highLen : i;
-        int next = dir ? right : left;
+        const int dir = ToBigEndian(a) > ToBigEndian(b);
+        const int up = -dir;  // all ones when the key is the greater
+        lowLen = (i & up) | (lowLen & ~up);
+        highLen = (highLen & up) | (i & ~up);
+        const int next = (right & up) | (left & ~up);
         if (next == kNil) {
-            son_[p][dir] = static_cast<uint16_t>(r);
-            dad_[r] = static_cast<uint16_t>(p);
-            matchLength_ = length;
-            matchPosition_ = position;
+            link[2 * p + dir] = static_cast<uint16_t>(r);
+            dad_[r] = static_cast<uint32_t>(2 * p + dir);
+            matchLength_ = static_cast<int>(best >> 12);
+            matchPosition_ = kWindow - 1 - static_cast<int>(best & (kWindow - 1));
             return;
         }
         p = next;
     }
+    // (The parent entry of nil may be written; it is never read.)
+    const int left = link[2 * p], right = link[2 * p + 1];
+    link[2 * r] = static_cast<uint16_t>(left);
+    link[2 * r + 1] = static_cast<uint16_t>(right);
+    dad_[left] = static_cast<uint32_t>(2 * r);
+    dad_[right] = static_cast<uint32_t>(2 * r + 1);
     dad_[r] = dad_[p];
-    son_[r][0] = son_[p][0];
-    son_[r][1] = son_[p][1];
-    dad_[son_[p][0]] = static_cast<uint16_t>(r);
-    dad_[son_[p][1]] = static_cast<uint16_t>(r);
-    Relink(dad_[p], p, r);
-    dad_[p] = kNil;
+    link[dad_[p]] = static_cast<uint16_t>(r);
+    dad_[p] = kNoSlot;
 }
 
-void Encoder::DeleteNode(int p) {
-    if (dad_[p] == kNil) return;
+__attribute__((always_inline)) inline void Encoder::DeleteNode(int p) {
+    const uint32_t slot = dad_[p];
+    if (slot == kNoSlot) return;
+    uint16_t* const link = link_;
+    const int left = link[2 * p], right = link[2 * p + 1];
     int q;
-    if (son_[p][1] == kNil) {
-        q = son_[p][0];
-    } else if (son_[p][0] == kNil) {
-        q = son_[p][1];
+    if (left == kNil || right == kNil) {
+        // At most one child: it (or nil) takes p's place.
+        q = right == kNil ? left : right;
     } else {
-        q = son_[p][0];
-        if (son_[q][1] != kNil) {
+        // Two children: the greatest node of the left subtree takes p's place.
+        q = left;
+        if (link[2 * q + 1] != kNil) {
             do {
-                q = son_[q][1];
-            } while (son_[q][1] != kNil);
-            son_[dad_[q]][1] = son_[q][0];
-            dad_[son_[q][0]] = dad_[q];
-            son_[q][0] = son_[p][0];
-            dad_[son_[p][0]] = static_cast<uint16_t>(q);
+                q = link[2 * q + 1];
+            } while (link[2 * q + 1] != kNil);
+            const int qLeft = link[2 * q];
+            link[dad_[q]] = static_cast<uint16_t>(qLeft);
+            dad_[qLeft] = dad_[q];
+            link[2 * q] = static_cast<uint16_t>(left);
+            dad_[left] = static_cast<uint32_t>(2 * q);
         }
-        son_[q][1] = son_[p][1];
-        dad_[son_[p][1]] = static_cast<uint16_t>(q);
+        link[2 * q + 1] = static_cast<uint16_t>(right);
+        dad_[right] = static_cast<uint32_t>(2 * q + 1);
     }
-    dad_[q] = dad_[p];
-    Relink(dad_[p], p, q);
-    dad_[p] = kNil;
+    dad_[q] = slot;
+    link[slot] = static_cast<uint16_t>(q);
+    dad_[p] = kNoSlot;
 }
 
-int Encoder::NextByte() {
-    if (inPos_ == inEnd_) {
-        if (inEnded_) return -1;
-        size_t got = 0;
-        int rc = in_->Read(inBuf_, kBlock, got);
-        if (rc != 0 || got == 0) {
-            if (rc != 0 && error_ == 0) error_ = rc;
-            inEnded_ = true;
-            return -1;
-        }
-        bytesIn_ += got;
-        inPos_ = inBuf_;
-        inEnd_ = inBuf_ + got;
+int Encoder::NextBlock() {
+    if (inEnded_) return -1;
+    size_t got = 0;
+    int rc = in_->Read(inBuf_, kBlock, got);
+    if (rc != 0 || got == 0) {
+        if (rc != 0 && error_ == 0) error_ = rc;
+        inEnded_ = true;
+        return -1;
     }
+    bytesIn_ += got;
+    inPos_ = inBuf_;
+    inEnd_ = inBuf_ + got;
     return *inPos_++;
 }
 
-void Encoder::PutCode(uint32_t code, int len) {
+// The pending bits (fewer than 8 before, at most 31 after the code is
+// added) are stored left-aligned as one 8-byte word and the whole bytes
+// among them counted as used: no loop over the bytes. The bytes stored past
+// the used ones are rewritten by the next code, and the buffer has room for
+// them (the caller flushes once 4,096 bytes are used).
+__attribute__((always_inline)) inline void Encoder::PutCode(uint32_t code, int len) {
     acc_ = (acc_ << len) | code;
     accBits_ += len;
-    uint8_t* d = out_->Data + out_->Used;
-    while (accBits_ >= 8) {
-        accBits_ -= 8;
-        *d++ = static_cast<uint8_t>(acc_ >> accBits_);
-    }
-    out_->Used = static_cast<size_t>(d - out_->Data);
+    uint64_t w = ToBigEndian(acc_ << (64 - accBits_));
+    std::memcpy(out_->Data + out_->Used, &w, 8);
+    out_->Used += static_cast<size_t>(accBits_ >> 3);
+    accBits_ &= 7;
 }
 
 int Encoder::EncodeSymbol(int c) {
@@ -582,8 +613,7 @@ int Encoder::EncodeSymbol(int c) {
 int Encoder::EncodePosition(unsigned pos) {
     unsigned upper = pos >> 6;
     int len = kPos.length[upper];
-    PutCode(static_cast<uint32_t>(kPos.code[upper]) >> (8 - len), len);
-    PutCode(pos & 0x3F, 6);
+    PutCode((static_cast<uint32_t>(kPos.code[upper]) >> (8 - len)) << 6 | (pos & 0x3F), len + 6);
     if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
     return 0;
 }
@@ -636,7 +666,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
         int i = 0;
         for (int c; i < last && (c = NextByte()) >= 0; ++i) {
             // The next string's tree root is fetched while the oldest node goes.
-            __builtin_prefetch(&root_[RootOf(&text_[(r + 1) & (N - 1)])]);
+            __builtin_prefetch(&link_[kRootSlots + RootOf(&text_[(r + 1) & (N - 1)])]);
             DeleteNode(s);
             text_[s] = static_cast<uint8_t>(c);
             if (s < F - 1) text_[s + N] = static_cast<uint8_t>(c);

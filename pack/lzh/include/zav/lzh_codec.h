@@ -162,7 +162,7 @@ private:
 
 // Streaming encoder: greedy LZSS with binary search trees over the window
 // (longest match, the nearest among equal lengths met in the tree), then
-// adaptive Huffman. The object is about 170 KB.
+// adaptive Huffman. The object is about 180 KB.
 class Encoder {
 public:
     // Encodes everything that `in` gives; returns an error code. `out` is
@@ -175,8 +175,9 @@ private:
     void InitMatcher();
     void InsertNode(int r);
     void DeleteNode(int p);
-    void Relink(int parent, int old, int now);
-    int NextByte();  // -1 at the end or on error
+    // -1 at the end or on error.
+    int NextByte() { return inPos_ != inEnd_ ? *inPos_++ : NextBlock(); }
+    int NextBlock();  // NextByte once the block is used up
     void PutCode(uint32_t code, int len);
     int EncodeSymbol(int c);
     int EncodePosition(unsigned pos);
@@ -199,9 +200,9 @@ private:
     // word-wise comparison.
     uint8_t text_[kWindow + kLookAhead + 16];
     static constexpr int kRoots = 256 * 256;
-    uint16_t son_[kWindow + 1][2];  // left and right child of each node
-    uint16_t dad_[kWindow + 1];     // parent, nil, or the mark of a root
-    uint16_t root_[kRoots];
+    // Children of each node (slots 2p, 2p + 1) and then the roots of the trees.
+    uint16_t link_[2 * (kWindow + 1) + kRoots];
+    uint32_t dad_[kWindow + 1];  // the slot that holds each node, or none
 };
 
 }  // namespace lh1
