@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "testsupport/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,15 +45,8 @@ struct Listener {
     int fd = -1;
     uint16_t port = 0;
     Listener() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(fd, 4), 0);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
+        fd = testsupport::ListenOnLoopback(port);
+        EXPECT_GE(fd, 0);
     }
     ~Listener() { close(fd); }
     std::string Setting() const { return "tcp:127.0.0.1:" + std::to_string(port); }

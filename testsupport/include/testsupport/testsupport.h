@@ -76,6 +76,10 @@ ChildResult RunInChild(const std::function<void()>& body,
 // environment variable ZAV_BIN_DIR, set by ctest, else "bin" beside the test).
 std::string ProgramPath(const std::string& name);
 
+// A TCP socket listening on 127.0.0.1 at a port the system chose (written
+// to port); -1 when that fails.
+int ListenOnLoopback(uint16_t& port);
+
 // Where ../shared/testdata is, or none (tests then skip with a message).
 std::optional<fs::path> SharedTestData(const std::string& sub);
 
