@@ -58,7 +58,8 @@ endfunction()
 # (clang) it is built by the target "fuzzers" into <build>/fuzz; a folder
 # fuzz/corpus/<stem>/ beside it holds the seed corpus, fuzz/<stem>.dict an
 # optional dictionary, fuzz/<stem>.shared the names of folders of the shared
-# test data to add as seeds. <build>/fuzz/targets.txt lists them for
+# test data to add as seeds (from $ZAV_SHARED_TESTDATA or ../shared/testdata,
+# where present). <build>/fuzz/targets.txt lists them for
 # scripts/fuzz.sh, one line per target: stem, corpus, shared folders, by tabs.
 #
 # In every other build each target is also linked with a small driver that
@@ -81,10 +82,13 @@ function(zav_add_fuzzers_in dir)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${stem}.shared)
       file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${stem}.shared names)
       foreach(n ${names})
-        if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/testdata/${n})
-          get_filename_component(d ${PROJECT_SOURCE_DIR}/../shared/testdata/${n} ABSOLUTE)
-          list(APPEND shared ${d})
-        endif()
+        foreach(root $ENV{ZAV_SHARED_TESTDATA} ${PROJECT_SOURCE_DIR}/../shared/testdata)
+          if(IS_DIRECTORY ${root}/${n})
+            get_filename_component(d ${root}/${n} ABSOLUTE)
+            list(APPEND shared ${d})
+            break()
+          endif()
+        endforeach()
       endforeach()
     endif()
     if(ZAV_FUZZ)

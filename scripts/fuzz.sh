@@ -81,7 +81,11 @@ touch "$marker"
 
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Each run is a subshell with the fuzzer as its child: stop both.
+  for p in "${pids[@]+"${pids[@]}"}"; do
+    pkill -TERM -P "$p" 2>/dev/null || true
+    kill "$p" 2>/dev/null || true
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-stage() { echo; echo "=== $* ==="; }
+stage() { echo; echo "=== $* (at ${SECONDS} s) ==="; }
 
 stage "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -45,3 +45,4 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
 ./scripts/fuzz.sh "${ZAV_FUZZ_SECONDS:-5}"
+echo "all stages passed in ${SECONDS} s"

@@ -19,7 +19,7 @@ std::string_view Cut(std::string_view s, size_t n) { return s.size() > n ? s.sub
 
 size_t LastSeparator(std::string_view s) {
     for (size_t i = s.size(); i-- > 0;)
-        if (s[i] == '\\' || s[i] == ':') return i;
+        if (s[i] == '\\' || s[i] == '/' || s[i] == ':') return i;
     return std::string_view::npos;
 }
 
@@ -66,7 +66,7 @@ std::string DirectoryPart(std::string_view path) {
     size_t sep = LastSeparator(path);
     if (sep == std::string_view::npos) return std::string();
     std::string r(path.substr(0, sep + 1));
-    if (r.back() == '\\' && r.size() > 1 && r[r.size() - 2] != ':') r.pop_back();
+    if ((r.back() == '\\' || r.back() == '/') && r.size() > 1 && r[r.size() - 2] != ':') r.pop_back();
     return r;
 }
 

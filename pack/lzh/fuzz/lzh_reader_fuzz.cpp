@@ -23,13 +23,16 @@ fs::path gRoot;
 fs::path gWork;
 
 void Setup() {
-    char tmpl[] = "/tmp/lzhfuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/lzhfuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
     gRoot = tmpl;
     gWork = gRoot / "work";
     fs::create_directory(gWork);
     fs::current_path(gWork);
-    dos::LoadDriveTable("C=/");
+    // Drive C: is the private directory, so that no stored path can reach
+    // anything beyond it; the check below sees whatever left "work".
+    dos::LoadDriveTable("C=" + gRoot.string());
     std::atexit([] {
         std::error_code ec;
         fs::current_path("/", ec);

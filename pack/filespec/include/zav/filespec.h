@@ -113,9 +113,9 @@ T* TryNew(Args&&... args) {
 using AllocationProbe = bool (*)(size_t size);
 void SetAllocationProbe(AllocationProbe probe);
 
-// The split of a path at its last '\' or ':' and at the last dot after it,
-// each part cut to its width. Ext excludes the dot; HasDot tells whether
-// there was one.
+// The split of a path at its last '\' (or '/', which DOS takes as one too)
+// or ':' and at the last dot after it, each part cut to its width. Ext
+// excludes the dot; HasDot tells whether there was one.
 struct PathParts {
     std::string_view Dir;
     std::string_view Name;
