@@ -576,52 +576,153 @@ int Encoder::NextBlock() {
     return *inPos_++;
 }
 
+// --- the Huffman coder and its thread -------------------------------------------------
+
+void HuffmanCoder::Start() {
+    tree_.Start();
+    acc_ = 0;
+    accBits_ = 0;
+}
+
 // The pending bits (fewer than 8 before, at most 31 after the code is
 // added) are stored left-aligned as one 8-byte word and the whole bytes
 // among them counted as used: no loop over the bytes. The bytes stored past
-// the used ones are rewritten by the next code, and the buffer has room for
-// them (the caller flushes once 4,096 bytes are used).
-__attribute__((always_inline)) inline void Encoder::PutCode(uint32_t code, int len) {
-    acc_ = (acc_ << len) | code;
-    accBits_ += len;
-    uint64_t w = ToBigEndian(acc_ << (64 - accBits_));
-    std::memcpy(out_->Data + out_->Used, &w, 8);
-    out_->Used += static_cast<size_t>(accBits_ >> 3);
-    accBits_ &= 7;
-}
-
-int Encoder::EncodeSymbol(int c) {
-    uint32_t code = 0;
-    int len = 0;
-    int k = tree_.prnt[c + kNodes];
-    do {
-        code |= static_cast<uint32_t>(k & 1) << len;
-        ++len;
-        k = tree_.prnt[k];
-    } while (k != kRoot);
-    if (len > 24) {  // keep the accumulator in range for the deepest codes
-        PutCode(code >> 24, len - 24);
-        PutCode(code & 0xFFFFFF, 24);
-    } else {
-        PutCode(code, len);
+// the used ones are rewritten by the next code.
+void HuffmanCoder::Code(CodeBatch& batch) {
+    uint8_t* const out = batch.bytes;
+    size_t used = 0;
+    uint64_t acc = acc_;
+    int bits = accBits_;
+    auto put = [&](uint32_t code, int len) {
+        acc = (acc << len) | code;
+        bits += len;
+        uint64_t w = ToBigEndian(acc << (64 - bits));
+        std::memcpy(out + used, &w, 8);
+        used += static_cast<size_t>(bits >> 3);
+        bits &= 7;
+    };
+    const uint16_t* const prnt = tree_.prnt;
+    for (int t = 0; t < batch.count; ++t) {
+        const uint32_t token = batch.token[t];
+        const int c = static_cast<int>(token & 0xFFFF);
+        uint32_t code = 0;
+        int len = 0;
+        int k = prnt[c + kNodes];
+        do {
+            code |= static_cast<uint32_t>(k & 1) << len;
+            ++len;
+            k = prnt[k];
+        } while (k != kRoot);
+        if (len > 24) {  // keep the accumulator in range for the deepest codes
+            put(code >> 24, len - 24);
+            put(code & 0xFFFFFF, 24);
+        } else {
+            put(code, len);
+        }
+        tree_.Update(c);
+        if (c >= 256) {
+            const unsigned pos = token >> 16;
+            const unsigned upper = pos >> 6;
+            const int plen = kPos.length[upper];
+            put((static_cast<uint32_t>(kPos.code[upper]) >> (8 - plen)) << 6 | (pos & 0x3F), plen + 6);
+        }
     }
-    tree_.Update(c);
-    if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
+    if (batch.last && bits > 0) {
+        out[used++] = static_cast<uint8_t>(acc << (8 - bits));
+        bits = 0;
+    }
+    batch.used = used;
+    acc_ = acc;
+    accBits_ = bits;
+}
+
+bool CoderThread::Start() {
+    submitted_ = coded_ = 0;
+    stop_ = false;
+    try {
+        thread_ = std::thread(&CoderThread::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CoderThread::Submit(uint64_t count) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        submitted_ = count;
+    }
+    work_.notify_one();
+}
+
+void CoderThread::WaitCoded(uint64_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return coded_ >= count; });
+}
+
+void CoderThread::Stop() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+}
+
+void CoderThread::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [&] { return stop_ || coded_ < submitted_; });
+        if (stop_) return;
+        const uint64_t n = coded_;
+        lock.unlock();
+        coder_.Code(ring_[n % static_cast<uint64_t>(size_)]);
+        lock.lock();
+        coded_ = n + 1;
+        done_.notify_one();
+    }
+}
+
+// --- the encoder's two halves together ---------------------------------------------------
+
+int Encoder::PassBatch(bool last) {
+    CodeBatch& batch = ring_[filled_ % kRing];
+    batch.last = last;
+    // A member of more than one batch is worth a thread.
+    if (filled_ == 0 && !last && useThread_ && std::thread::hardware_concurrency() > 1)
+        threaded_ = thread_.Start();
+    ++filled_;
+    if (threaded_) {
+        thread_.Submit(filled_);
+    } else {
+        coder_.Code(batch);
+    }
+    // The place of the next batch must be free; at the end, all goes out.
+    const bool all = last || !threaded_;
+    while (flushed_ < filled_ && (all || filled_ - flushed_ == kRing)) {
+        if (int rc = FlushOldest()) return rc;
+    }
+    CodeBatch& next = ring_[filled_ % kRing];
+    next.count = 0;
+    next.last = false;
     return 0;
 }
 
-int Encoder::EncodePosition(unsigned pos) {
-    unsigned upper = pos >> 6;
-    int len = kPos.length[upper];
-    PutCode((static_cast<uint32_t>(kPos.code[upper]) >> (8 - len)) << 6 | (pos & 0x3F), len + 6);
-    if (out_->Used >= static_cast<size_t>(kBlock)) return out_->Flush();
-    return 0;
-}
-
-int Encoder::FlushBits() {
-    if (accBits_ > 0) {
-        out_->Data[out_->Used++] = static_cast<uint8_t>(acc_ << (8 - accBits_));
-        accBits_ = 0;
+int Encoder::FlushOldest() {
+    if (threaded_) thread_.WaitCoded(flushed_ + 1);
+    const CodeBatch& batch = ring_[flushed_ % kRing];
+    ++flushed_;
+    OutputBuffer& out = *out_;
+    for (size_t done = 0; done < batch.used;) {
+        const size_t room = static_cast<size_t>(kBlock) - out.Used;
+        const size_t n = batch.used - done < room ? batch.used - done : room;
+        std::memcpy(out.Data + out.Used, batch.bytes + done, n);
+        out.Used += n;
+        done += n;
+        if (out.Used >= static_cast<size_t>(kBlock)) {
+            if (int rc = out.Flush()) return rc;
+        }
     }
     return 0;
 }
@@ -633,9 +734,16 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     bytesIn_ = 0;
     inPos_ = inEnd_ = inBuf_;
     inEnded_ = false;
-    acc_ = 0;
-    accBits_ = 0;
-    tree_.Start();
+    coder_.Start();
+    filled_ = flushed_ = 0;
+    threaded_ = false;
+    ring_[0].count = 0;
+    ring_[0].last = false;
+    // The coder's thread ends with this call, whichever way it returns.
+    struct Join {
+        CoderThread& thread;
+        ~Join() { thread.Stop(); }
+    } join{thread_};
     InitMatcher();
 
     constexpr int N = kWindow, F = kLookAhead;
@@ -656,11 +764,11 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
         int last;
         if (matchLength_ <= kThreshold) {
             last = 1;
-            rc = EncodeSymbol(text_[r]);
+            rc = Emit(text_[r]);
         } else {
             last = matchLength_;
-            rc = EncodeSymbol(255 - kThreshold + matchLength_);
-            if (rc == 0) rc = EncodePosition(static_cast<unsigned>(matchPosition_));
+            rc = Emit(static_cast<uint32_t>(255 - kThreshold + matchLength_) |
+                      static_cast<uint32_t>(matchPosition_) << 16);
         }
         if (rc) return rc;
         int i = 0;
@@ -682,7 +790,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
             if (--len) InsertNode(r);
         }
     } while (len > 0);
-    return FlushBits();
+    return PassBatch(true);
 }
 
 }  // namespace lh1

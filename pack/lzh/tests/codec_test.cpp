@@ -379,6 +379,79 @@ TEST(Lh1RoundTrip, EmptyInputGivesNoBytes) {
     EXPECT_EQ(back, "");
 }
 
+// --- the coder's thread ------------------------------------------------------------
+
+std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool thread) {
+    enc.UseCoderThread(thread);
+    MemorySource src(data, 1000);
+    StringOutput out;
+    int rc = enc.Encode(src, out);
+    if (rc != 0) return "<error " + std::to_string(rc) + ">";
+    out.Flush();
+    return out.out;
+}
+
+TEST(Lh1Encoder, CoderThreadGivesTheSameBytes) {
+    // Noise makes a token a byte: sizes about one batch (2,048 tokens), the
+    // ring of four and past it; then text of many batches and runs of few.
+    struct Case {
+        int kind;
+        size_t size;
+    } cases[] = {{1, 2047}, {1, 2048}, {1, 2049}, {1, 4097}, {1, 8191}, {1, 8192}, {1, 8193},
+                 {1, 10241}, {1, 40000}, {0, 1 << 20}, {2, 300000}, {6, 500000}};
+    auto enc = std::make_unique<lh1::Encoder>();
+    uint32_t seed = 11;
+    for (const Case& c : cases) {
+        std::string data = MakeData(c.kind, c.size, seed++);
+        std::string alone = Lh1EncodeWith(*enc, data, false);
+        std::string paired = Lh1EncodeWith(*enc, data, true);
+        ASSERT_TRUE(alone == paired) << "kind " << c.kind << " size " << c.size;
+        std::string back;
+        ASSERT_EQ(Lh1Decode(paired, static_cast<uint32_t>(c.size), back), 0);
+        ASSERT_TRUE(back == data) << "kind " << c.kind << " size " << c.size;
+    }
+}
+
+// Output that fails at its n-th flush.
+class FailingOutput : public StringOutput {
+public:
+    explicit FailingOutput(int n) : left_(n) {}
+    int Flush() override { return --left_ == 0 ? 101 : StringOutput::Flush(); }
+
+private:
+    int left_;
+};
+
+// Input that fails at its n-th read.
+class FailingSource : public MemorySource {
+public:
+    FailingSource(std::string data, int n) : MemorySource(std::move(data)), left_(n) {}
+    int Read(uint8_t* buf, size_t n, size_t& got) override {
+        if (--left_ == 0) return 30;
+        return MemorySource::Read(buf, n, got);
+    }
+
+private:
+    int left_;
+};
+
+TEST(Lh1Encoder, AnErrorStopsBothHalves) {
+    // The error comes back, the coder's thread ends with the call, and the
+    // same encoder then packs the next input as a fresh one would.
+    std::string data = MakeText(600000, 3);
+    auto enc = std::make_unique<lh1::Encoder>();
+    for (int n : {1, 2, 20}) {
+        MemorySource src(data);
+        FailingOutput out(n);
+        EXPECT_EQ(enc->Encode(src, out), 101) << "flush " << n;
+        FailingSource bad(data, n + 10);
+        StringOutput fine;
+        EXPECT_EQ(enc->Encode(bad, fine), 30) << "read " << n + 10;
+    }
+    std::string other = MakeText(100000, 4);
+    EXPECT_TRUE(Lh1EncodeWith(*enc, other, true) == Lh1Encode(other));
+}
+
 // --- damaged streams ---------------------------------------------------------------
 
 TEST(Lh1Decoder, RunningOutOfDataIsAReadError) {
