@@ -107,6 +107,13 @@ bool TryAllocate(void*& p, size_t size) {
     return p != nullptr;
 }
 
+bool TryAllocateAligned(void*& p, size_t size, size_t align) {
+    p = nullptr;
+    if (gProbe && gProbe(size)) return false;
+    p = ::operator new(size == 0 ? 1 : size, std::align_val_t(align), std::nothrow);
+    return p != nullptr;
+}
+
 void ReleaseAndClear(void*& p, size_t /*size*/) {
     if (p) ::operator delete(p);
     p = nullptr;

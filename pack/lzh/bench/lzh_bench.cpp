@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "dos/processors.h"
 #include "testsupport/testsupport.h"
+#include "zav/lh1_encoder.h"
 #include "zav/lzh.h"
 
 namespace fs = std::filesystem;
@@ -86,8 +88,9 @@ public:
     uint8_t last = 0;
 };
 
-std::string Encode(const std::string& data) {
+std::string Encode(const std::string& data, bool threads = true) {
     auto enc = std::make_unique<lh1::Encoder>();
+    enc->UseThreads(threads);
     MemSource src(data);
     MemOut out;
     enc->Encode(src, out);
@@ -220,16 +223,43 @@ double RunTimed(const std::vector<std::string>& argv, const fs::path& dir, int& 
     return Now() - t0;
 }
 
-// Peak resident memory (KB) of a child that runs fn.
+// A line of /proc/self/status in KB ("VmRSS", "VmHWM"), or -1.
+long StatusKb(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+// Resident memory (KB) that a child running fn adds at its peak to what it
+// shares with this process when it starts (a forked child counts the
+// parent's resident pages as its own).
 template <class Fn>
 long ChildPeakKb(Fn fn, int& code) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
-    if (pid == 0) _exit(fn());
+    if (pid == 0) {
+        close(fds[0]);
+        const long start = StatusKb("VmRSS");
+        const int rc = fn();
+        const long added = StatusKb("VmHWM") - start;
+        if (write(fds[1], &added, sizeof added) != sizeof added) _exit(126);
+        _exit(rc);
+    }
+    close(fds[1]);
+    long added = -1;
+    if (read(fds[0], &added, sizeof added) != sizeof added) added = -1;
+    close(fds[0]);
     int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ru.ru_maxrss;
+    return added;
 }
 
 template <class Fn>
@@ -290,6 +320,14 @@ void Report(size_t textMb) {
     uint64_t packed = fs::file_size("text.lzh");
     std::printf("%-44s %8.1f MB/s   %zu -> %llu bytes (%.1f%%)\n", "compress, ours (AddFiles, -lh1-)", mb / tc,
                 textMb << 20, static_cast<unsigned long long>(packed), 100.0 * packed / (textMb << 20));
+
+    // The codec itself on one thread, in memory.
+    {
+        std::string text = ReadAll(tmp.path() / "text.txt");
+        double t1 = Best(3, [&] { benchmark::DoNotOptimize(Encode(text, false)); });
+        std::printf("%-44s %8.1f MB/s   (%u processors here)\n", "compress, ours (in memory, one thread)", mb / t1,
+                    dos::ProcessorsAvailable());
+    }
 
     // A yardstick for the machine: gzip on the same text.
     for (const char* gz : {"/usr/bin/gzip", "/bin/gzip"}) {
@@ -353,7 +391,7 @@ void Report(size_t textMb) {
                 return ExtractAll("..\\" + arc);
             },
             code);
-        std::printf("peak RSS of a child, %-9s (%4llu MB): compress %6ld KB, extract %6ld KB\n", file,
+        std::printf("memory a child adds at its peak, %-9s (%4llu MB): compress %5ld KB, extract %5ld KB\n", file,
                     static_cast<unsigned long long>(fs::file_size(ToUpper(file) == "TEXT.TXT" ? "text.txt" : "big.txt") >> 20),
                     kc, kx);
         fs::remove_all("mem");
@@ -371,10 +409,11 @@ void Report(size_t textMb) {
 // --- in-memory benchmarks -------------------------------------------------------------
 
 void BM_Lh1Encode(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Encode(gText));
+    const bool threads = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Encode(gText, threads));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gText.size()));
 }
-BENCHMARK(BM_Lh1Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lh1Encode)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Lh1Decode(benchmark::State& state) {
     std::string packed = Encode(gText);

@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "zav/lh1_encoder.h"
 
 namespace zav {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zav/lh1_encoder.h"
 #include "zav/lzh_codec.h"
 
 namespace zav::testing {

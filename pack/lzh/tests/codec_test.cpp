@@ -381,8 +381,10 @@ TEST(Lh1RoundTrip, EmptyInputGivesNoBytes) {
 
 // --- the coder's thread ------------------------------------------------------------
 
-std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool thread) {
-    enc.UseCoderThread(thread);
+std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool thread,
+                          uint64_t aloneAfter = ~uint64_t{0}) {
+    enc.UseThreads(thread);
+    enc.GoAloneAfter(aloneAfter);
     MemorySource src(data, 1000);
     StringOutput out;
     int rc = enc.Encode(src, out);
@@ -391,14 +393,16 @@ std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool threa
     return out.out;
 }
 
-TEST(Lh1Encoder, CoderThreadGivesTheSameBytes) {
-    // Noise makes a token a byte: sizes about one batch (2,048 tokens), the
-    // ring of four and past it; then text of many batches and runs of few.
+TEST(Lh1Encoder, ThreadsGiveTheSameBytes) {
+    // Noise makes a token a byte: sizes about a block (4,096 positions) and
+    // a batch (2,048 tokens), the rings of four and eight and past them;
+    // then text of many blocks and runs of few.
     struct Case {
         int kind;
         size_t size;
-    } cases[] = {{1, 2047}, {1, 2048}, {1, 2049}, {1, 4097}, {1, 8191}, {1, 8192}, {1, 8193},
-                 {1, 10241}, {1, 40000}, {0, 1 << 20}, {2, 300000}, {6, 500000}};
+    } cases[] = {{1, 2047}, {1, 2049}, {1, 4095}, {1, 4096}, {1, 4097}, {1, 8191}, {1, 8192},
+                 {1, 8193}, {1, 10241}, {1, 16385}, {1, 40000}, {0, 4096 * 8 + 59}, {0, 1 << 20},
+                 {2, 300000}, {3, 200000}, {6, 500000}};
     auto enc = std::make_unique<lh1::Encoder>();
     uint32_t seed = 11;
     for (const Case& c : cases) {
@@ -410,6 +414,18 @@ TEST(Lh1Encoder, CoderThreadGivesTheSameBytes) {
         ASSERT_EQ(Lh1Decode(paired, static_cast<uint32_t>(c.size), back), 0);
         ASSERT_TRUE(back == data) << "kind " << c.kind << " size " << c.size;
     }
+}
+
+TEST(Lh1Encoder, TakingTheLanesOverMidwayGivesTheSameBytes) {
+    // The calling thread sends the threads away after some blocks, while
+    // they may be in the middle of theirs.
+    std::string data = MakeText(300000, 21);
+    auto enc = std::make_unique<lh1::Encoder>();
+    const std::string alone = Lh1EncodeWith(*enc, data, false);
+    for (uint64_t after : {1, 2, 3, 7, 30, 73}) {
+        EXPECT_TRUE(Lh1EncodeWith(*enc, data, true, after) == alone) << "after " << after;
+    }
+    EXPECT_TRUE(Lh1EncodeWith(*enc, data, true) == alone);
 }
 
 // Output that fails at its n-th flush.

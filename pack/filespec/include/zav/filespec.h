@@ -84,6 +84,9 @@ void FreeHeapString(char* p);  // nullptr is ignored
 std::string_view HeapStringView(const char* p);  // "" for nullptr
 
 bool TryAllocate(void*& p, size_t size);  // false (and p null) when memory is short
+// The same for a block aligned beyond what TryAllocate gives; it is freed
+// by the aligned operator delete (as plain delete of such a type does).
+bool TryAllocateAligned(void*& p, size_t size, size_t align);
 void ReleaseAndClear(void*& p, size_t size);
 template <class T>
 bool TryAllocate(T*& p, size_t size) {
@@ -104,7 +107,11 @@ void ReleaseAndClear(T*& p, size_t size) {
 template <class T, class... Args>
 T* TryNew(Args&&... args) {
     void* p = nullptr;
-    if (!TryAllocate(p, sizeof(T))) return nullptr;
+    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+        if (!TryAllocateAligned(p, sizeof(T), alignof(T))) return nullptr;
+    } else {
+        if (!TryAllocate(p, sizeof(T))) return nullptr;
+    }
     return new (p) T(std::forward<Args>(args)...);
 }
 

@@ -1,13 +1,11 @@
 // The pieces of the LZH codec that need no files: CRC-16, the level-0
 // member header, and the -lh1- method (LZSS over a 4,096-byte window with an
-// adaptive Huffman code) as streaming encoder and decoder.
+// adaptive Huffman code): its tables, tree and streaming decoder. The
+// encoder is in zav/lh1_encoder.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <condition_variable>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "zav/filespec.h"
 
@@ -163,119 +161,7 @@ private:
     uint8_t window_[2 * kWindow + 128];
 };
 
-// A batch of codes on their way from the matcher to the Huffman coder:
-// each token is a symbol (a literal or a match length) with the match
-// position above it. The coder's bytes come back in the same batch.
-struct CodeBatch {
-    static constexpr int kTokens = 2048;
-    uint32_t token[kTokens];
-    int count = 0;
-    bool last = false;  // the member's final batch: the coder pads its last byte
-    // A symbol's code has at most 32 bits and a position's 14, so 8 bytes a
-    // token, and 8 more for the word-wise store of the last one.
-    uint8_t bytes[kTokens * 8 + 8];
-    size_t used = 0;
-};
-
-// The adaptive Huffman half of -lh1-: symbol codes, then the tree's update,
-// and the position codes; batch after batch, the bits carried across.
-class HuffmanCoder {
-public:
-    void Start();
-    void Code(CodeBatch& batch);
-
-private:
-    Tree tree_;
-    uint64_t acc_ = 0;
-    int accBits_ = 0;
-};
-
-// Runs a HuffmanCoder on a thread of its own over a ring of batches, in the
-// order they are handed over, so that matching and coding overlap.
-class CoderThread {
-public:
-    CoderThread(HuffmanCoder& coder, CodeBatch* ring, int size) : coder_(coder), ring_(ring), size_(size) {}
-    ~CoderThread() { Stop(); }
-    CoderThread(const CoderThread&) = delete;
-    CoderThread& operator=(const CoderThread&) = delete;
-
-    bool Start();  // false: no thread to be had (the caller codes itself)
-    void Submit(uint64_t count);     // batches [0, count) of the ring are filled
-    void WaitCoded(uint64_t count);  // until batches [0, count) are coded
-    void Stop();   // after the batch being coded; joins the thread
-
-private:
-    void Run();
-
-    HuffmanCoder& coder_;
-    CodeBatch* const ring_;
-    const int size_;
-    std::mutex mutex_;
-    std::condition_variable work_, done_;
-    uint64_t submitted_ = 0, coded_ = 0;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-// Streaming encoder: greedy LZSS with binary search trees over the window
-// (longest match, the nearest among equal lengths met in the tree), then
-// adaptive Huffman. Members of more than one batch are coded on a second
-// thread while the matcher goes on; the bytes are the same either way.
-// The object is about 280 KB.
-class Encoder {
-public:
-    // Encodes everything that `in` gives; returns an error code. `out` is
-    // flushed whenever 4,096 bytes are in it; its Data must hold at least
-    // 4,096 + 64 bytes. The caller flushes the rest at the end.
-    int Encode(ByteSource& in, OutputBuffer& out);
-    uint64_t BytesIn() const { return bytesIn_; }
-    // Whether a second thread may code (when the machine has more than one
-    // processor); on by default.
-    void UseCoderThread(bool on) { useThread_ = on; }
-
-private:
-    static constexpr int kRing = 4;
-
-    void InitMatcher();
-    void InsertNode(int r);
-    void DeleteNode(int p);
-    // -1 at the end or on error.
-    int NextByte() { return inPos_ != inEnd_ ? *inPos_++ : NextBlock(); }
-    int NextBlock();  // NextByte once the block is used up
-    int Emit(uint32_t token) {
-        CodeBatch& b = ring_[filled_ % kRing];
-        b.token[b.count++] = token;
-        return b.count == CodeBatch::kTokens ? PassBatch(false) : 0;
-    }
-    int PassBatch(bool last);  // hands the batch being filled to the coder
-    int FlushOldest();         // the oldest coded batch's bytes go out
-
-    ByteSource* in_ = nullptr;
-    OutputBuffer* out_ = nullptr;
-    int error_ = 0;
-    uint64_t bytesIn_ = 0;
-    const uint8_t* inPos_ = nullptr;
-    const uint8_t* inEnd_ = nullptr;
-    bool inEnded_ = false;
-    int matchLength_ = 0;
-    int matchPosition_ = 0;
-    uint8_t inBuf_[kBlock];
-    // The window, its first F - 1 bytes mirrored behind it, and slack for
-    // word-wise comparison.
-    uint8_t text_[kWindow + kLookAhead + 16];
-    static constexpr int kRoots = 256 * 256;
-    // Children of each node (slots 2p, 2p + 1) and then the roots of the trees.
-    uint16_t link_[2 * (kWindow + 1) + kRoots];
-    uint32_t dad_[kWindow + 1];  // the slot that holds each node, or none
-
-    HuffmanCoder coder_;
-    CodeBatch ring_[kRing];
-    uint64_t filled_ = 0;   // batches handed to the coder
-    uint64_t flushed_ = 0;  // batches whose bytes went out
-    bool useThread_ = true;
-    bool threaded_ = false;
-    CoderThread thread_{coder_, ring_, kRing};
-};
+class Encoder;  // zav/lh1_encoder.h
 
 }  // namespace lh1
 }  // namespace zav
