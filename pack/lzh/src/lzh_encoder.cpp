@@ -319,7 +319,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     threaded_ = useThreads_ && !ended_ && cpus > 1;
     finders_ = !threaded_ ? 1 : cpus >= 6 ? 4 : cpus >= 4 ? 2 : 1;
     for (int j = 0; j < finders_; ++j) finder_[j].Start(j, finders_, links_);
-    if (threaded_ && !StartThreads()) threaded_ = false;
+    if (threaded_) StartThreads();
     // The threads end with this call, whichever way it returns.
     struct Stop {
         Encoder& e;
@@ -519,15 +519,17 @@ int Encoder::FlushOldest() {
 
 // --- the threads -----------------------------------------------------------------------
 
-bool Encoder::StartThreads() {
+// Without all of its threads the calling thread runs every lane; those
+// that did start end at once.
+void Encoder::StartThreads() {
     try {
         for (int j = 0; j < finders_; ++j) threads_[j] = std::thread(&Encoder::RunFinder, this, j);
         threads_[kMaxFinders] = std::thread(&Encoder::RunCoder, this);
     } catch (const std::system_error&) {
-        StopThreads();
-        return false;
+        GoAlone();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
     }
-    return true;
 }
 
 void Encoder::StopThreads() {

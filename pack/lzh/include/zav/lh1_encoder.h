@@ -167,8 +167,9 @@ struct alignas(64) Claim {
 // block is encoded by a pipeline: match finders on threads of their own
 // (one, or two or four sharing the trees out where there are processors
 // for them), the greedy parse on the calling thread, the Huffman coder on a
-// thread of its own. All reading and writing stays on the calling thread.
-// The bytes are the same either way. The object is about 680 KB.
+// thread of its own. All reading and writing stays on the calling thread,
+// which also takes the others' work over when they fall behind. The bytes
+// are the same either way. The object is about 680 KB.
 class Encoder {
 public:
     Encoder() = default;
@@ -221,7 +222,7 @@ private:
     }
     int PassBatch(bool last);  // hands the batch being filled to the coder
     int FlushOldest();         // the oldest coded batch's bytes go out
-    bool StartThreads();
+    void StartThreads();
     void StopThreads();
     void RunFinder(int j);
     void RunCoder();
@@ -240,14 +241,15 @@ private:
     CodeBatch batches_[kBatches];
     InputRing input_;
 
-    // The pipeline's state: each count is advanced by one thread only.
-    Progress blocksRead_;        // by the caller
-    Progress inputSize_;         // bytes read, by the caller
+    // The pipeline's state: each count is advanced by the calling thread,
+    // or by the one thread at a time that holds its lane's claim.
+    Progress blocksRead_;
+    Progress inputSize_;  // bytes read
     std::atomic<bool> ended_{false};
-    Progress parsed_;                 // blocks parsed, by the caller
-    Progress found_[kMaxFinders];     // blocks each finder is through
-    Progress filled_;                 // batches handed to the coder, by the caller
-    Progress coded_;                  // batches the coder is through
+    Progress parsed_;              // blocks parsed
+    Progress found_[kMaxFinders];  // blocks each finder is through
+    Progress filled_;              // batches handed to the coder
+    Progress coded_;               // batches the coder is through
     Claim finderBusy_[kMaxFinders], coderBusy_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> alone_{false};  // the calling thread runs every lane
