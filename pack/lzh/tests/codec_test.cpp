@@ -428,6 +428,20 @@ TEST(Lh1Encoder, TakingTheLanesOverMidwayGivesTheSameBytes) {
     EXPECT_TRUE(Lh1EncodeWith(*enc, data, true) == alone);
 }
 
+TEST(Lh1Encoder, SeededInputsGiveTheSameBytesEitherWay) {
+    // Random sizes, kinds, read sizes and takeover points.
+    std::mt19937 rng(7001);
+    auto enc = std::make_unique<lh1::Encoder>();
+    for (int n = 0; n < 30; ++n) {
+        const size_t size = rng() % 200000;
+        const int kind = static_cast<int>(rng() % 7);
+        const std::string data = MakeData(kind, size, static_cast<uint32_t>(rng()));
+        const uint64_t after = rng() % 3 == 0 ? rng() % 40 : ~uint64_t{0};
+        ASSERT_TRUE(Lh1EncodeWith(*enc, data, true, after) == Lh1EncodeWith(*enc, data, false))
+            << "size " << size << " kind " << kind << " after " << after;
+    }
+}
+
 // Output that fails at its n-th flush.
 class FailingOutput : public StringOutput {
 public:
