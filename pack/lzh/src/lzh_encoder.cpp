@@ -179,7 +179,13 @@ __attribute__((always_inline)) inline void MatchFinder::DeleteNode(int p) {
 void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
     const uint64_t begin = b * static_cast<uint64_t>(kBlock);
     const uint64_t end = begin + kBlock < size ? begin + kBlock : size;
-    uint32_t* const res = results_[b % kResultBlocks];
+    uint8_t* const len = length_[b % kResultBlocks];
+    uint16_t* const pos = position_[b % kResultBlocks];
+    // A match found as length | position << 16, or 0 for another's tree.
+    auto put = [&](uint64_t i, uint32_t m) {
+        len[i] = static_cast<uint8_t>(m);
+        pos[i] = static_cast<uint16_t>(m >> 16);
+    };
     const uint32_t part = part_, mask = treeMask_;
     const int shift = shift_;
     uint64_t p = begin;
@@ -195,7 +201,7 @@ void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
             if ((h >> shift) == part) InsertNode(r_ - i, h & mask);
         }
         const uint32_t h = TreeHash(&text_[r_]);
-        res[0] = (h >> shift) == part ? InsertNode(r_, h & mask) : 0;
+        put(0, (h >> shift) == part ? InsertNode(r_, h & mask) : 0);
         p = 1;
     }
     int s = s_, r = r_;
@@ -213,7 +219,7 @@ void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
         s = (s + 1) & (N - 1);
         r = (r + 1) & (N - 1);
         const uint32_t h = TreeHash(&text_[r]);
-        res[p - begin] = (h >> shift) == part ? InsertNode(r, h & mask) : 0;
+        put(p - begin, (h >> shift) == part ? InsertNode(r, h & mask) : 0);
     }
     s_ = s;
     r_ = r;
@@ -456,21 +462,25 @@ int Encoder::ParseBlock(uint64_t b, const InputState& input) {
     const uint64_t begin = b * static_cast<uint64_t>(kBlock);
     const uint64_t size = input.ended ? input.size : kUnknownSize;
     const uint64_t end = begin + kBlock < size ? begin + kBlock : size;
-    const uint32_t* res[kMaxFinders];
-    for (int j = 0; j < kMaxFinders; ++j) res[j] = finder_[j < finders_ ? j : 0].Results(b);
+    const uint8_t* lens[kMaxFinders];
+    const uint16_t* poss[kMaxFinders];
+    for (int j = 0; j < kMaxFinders; ++j) {
+        lens[j] = finder_[j < finders_ ? j : 0].Lengths(b);
+        poss[j] = finder_[j < finders_ ? j : 0].Positions(b);
+    }
     uint64_t p = parsePos_;
     while (p < end) {
         // A finder gives 0 for the positions of trees it does not keep.
         const uint64_t i = p - begin;
-        const uint32_t m = res[0][i] | res[1][i] | res[2][i] | res[3][i];
-        uint64_t len = m & 0xFF;
+        uint64_t len = lens[0][i] | lens[1][i] | lens[2][i] | lens[3][i];
+        const uint32_t pos = poss[0][i] | poss[1][i] | poss[2][i] | poss[3][i];
         if (len > size - p) len = size - p;
         int rc;
         if (len <= static_cast<uint64_t>(kThreshold)) {
             rc = Emit(input_.At(p));
             ++p;
         } else {
-            rc = Emit(static_cast<uint32_t>(255 - kThreshold + len) | (m & 0xFFFF0000));
+            rc = Emit(static_cast<uint32_t>(255 - kThreshold + len) | pos << 16);
             p += len;
         }
         if (rc) return rc;

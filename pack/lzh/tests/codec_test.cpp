@@ -395,12 +395,12 @@ std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool threa
 
 TEST(Lh1Encoder, ThreadsGiveTheSameBytes) {
     // Noise makes a token a byte: sizes about a block (4,096 positions) and
-    // a batch (2,048 tokens), the rings of four and eight and past them;
+    // a batch (1,024 tokens), the rings of four and eight and past them;
     // then text of many blocks and runs of few.
     struct Case {
         int kind;
         size_t size;
-    } cases[] = {{1, 2047}, {1, 2049}, {1, 4095}, {1, 4096}, {1, 4097}, {1, 8191}, {1, 8192},
+    } cases[] = {{1, 1023}, {1, 1025}, {1, 2049}, {1, 4095}, {1, 4096}, {1, 4097}, {1, 8191}, {1, 8192},
                  {1, 8193}, {1, 10241}, {1, 16385}, {1, 40000}, {0, 4096 * 8 + 59}, {0, 1 << 20},
                  {2, 300000}, {3, 200000}, {6, 500000}};
     auto enc = std::make_unique<lh1::Encoder>();

@@ -22,7 +22,7 @@ namespace lh1 {
 // token is a symbol (a literal or a match length) with the match position
 // above it. The coder's bytes come back in the same batch.
 struct alignas(64) CodeBatch {
-    static constexpr int kTokens = 2048;
+    static constexpr int kTokens = 1024;
     uint32_t token[kTokens];
     int count = 0;
     bool last = false;  // the member's final batch: the coder pads its last byte
@@ -68,9 +68,8 @@ struct alignas(64) TreeLinks {
 
 // The binary search trees over the window (those of the published LZSS
 // coder, split by LHarc's rule) and, for every position of the input, the
-// longest match they give. Block after block of positions; the result of
-// position p is its length (0 to 60) with the match position (distance - 1)
-// above it.
+// longest match they give: its length (0 to 60) and its position
+// (distance - 1). Block after block of positions.
 // A finder may keep only a share of the trees (part of parts): the
 // positions of the other trees then give 0. A tree's history does not
 // depend on the others, so several finders together give the results of one.
@@ -84,7 +83,8 @@ public:
     // (known once the input ended, else the end is beyond this block and
     // the next one, which `in` must hold).
     void FindBlock(const InputRing& in, uint64_t b, uint64_t size);
-    const uint32_t* Results(uint64_t b) const { return results_[b % kResultBlocks]; }
+    const uint8_t* Lengths(uint64_t b) const { return length_[b % kResultBlocks]; }
+    const uint16_t* Positions(uint64_t b) const { return position_[b % kResultBlocks]; }
 
 private:
     uint32_t InsertNode(int r, uint32_t tree);
@@ -96,7 +96,8 @@ private:
     int shift_ = 16;              // the hash of a tree above this bit names its finder
     uint32_t treeMask_ = 0xFFFF;  // and below it the tree among the finder's own
     int s_ = 0, r_ = 0;           // the oldest and the current place in the window
-    uint32_t results_[kResultBlocks][kBlock];
+    uint8_t length_[kResultBlocks][kBlock];
+    uint16_t position_[kResultBlocks][kBlock];
     // The window, its first F - 1 bytes mirrored behind it, and slack for
     // word-wise comparison.
     uint8_t text_[kWindow + kLookAhead + 16];
@@ -169,7 +170,7 @@ struct alignas(64) Claim {
 // for them), the greedy parse on the calling thread, the Huffman coder on a
 // thread of its own. All reading and writing stays on the calling thread,
 // which also takes the others' work over when they fall behind. The bytes
-// are the same either way. The object is about 680 KB.
+// are the same either way. The object is about 570 KB.
 class Encoder {
 public:
     Encoder() = default;
