@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <utility>
 
 #include "dos/error.h"
@@ -73,18 +72,14 @@ int File::Open(const std::string& dosPath, bool write) {
 int File::Create(const std::string& dosPath) {
     if (fd_ >= 0) Close();
     if (dosPath.empty()) return kFileNotFound;
-    detail::HostEntry e;
-    if (int err = detail::ResolveReplaceable(dosPath, e)) return err;
-    std::string dir, name;
-    detail::SplitHostPath(e.host, dir, name);
-    std::optional<detail::DirChange> change;
-    if (!e.exists) change.emplace(dir);
+    detail::Replaceable target;
+    if (int err = detail::ResolveReplaceable(dosPath, target)) return err;
     int err = 0;
-    int fd = OpenHost(e.host, O_RDWR | O_CREAT | O_TRUNC, err);
+    int fd = OpenHost(target.entry.host, O_RDWR | O_CREAT | O_TRUNC, err);
     if (fd < 0) return err == kFileNotFound ? kPathNotFound : err;
-    if (change) change->Added(name, DT_REG);
+    target.Created();
     fd_ = fd;
-    host_ = e.host;
+    host_ = target.entry.host;
     readOnly_ = false;
     return kOk;
 }

@@ -1,9 +1,11 @@
 // Private to the platform layer: DOS paths resolved against the drive table
 // into host paths, with what the file services need to know about the entry.
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,6 @@ uint8_t AttrOf(const std::string& name, const struct stat& st);
 
 // True when a host entry with this status is read-only for DOS.
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-// Resolves a file that is to be created or replaced: 0, 3 when a directory
-// on the way is missing, 5 when a directory or a read-only file is in the
-// way; e is filled in either way.
-inline int ResolveReplaceable(const std::string& dosPath, HostEntry& e) {
-    e = Resolve(dosPath, true);
-    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
-    if (e.exists && (S_ISDIR(e.st.st_mode) || IsReadOnly(e.st))) return kAccessDenied;
-    return kOk;
-}
 
 // One entry of a host directory as read from it (d_type: DT_REG, DT_DIR,
 // DT_LNK, ... or DT_UNKNOWN where the file system does not tell).
@@ -90,6 +82,30 @@ private:
 
 // A host path cut into its directory and last component ("/" for the root).
 void SplitHostPath(const std::string& host, std::string& dir, std::string& name);
+
+// A file that is to be created or replaced. A new one is reported to its
+// directory's index by Created once the host has made it.
+struct Replaceable {
+    HostEntry entry;
+    std::string name;
+    std::optional<DirChange> change;  // only for a file that does not exist yet
+    void Created() {
+        if (change) change->Added(name, DT_REG);
+    }
+};
+
+// Resolves a Replaceable: 0, 3 when a directory on the way is missing, 5
+// when a directory or a read-only file is in the way.
+inline int ResolveReplaceable(const std::string& dosPath, Replaceable& r) {
+    HostEntry& e = r.entry;
+    e = Resolve(dosPath, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.exists && (S_ISDIR(e.st.st_mode) || IsReadOnly(e.st))) return kAccessDenied;
+    std::string dir;
+    SplitHostPath(e.host, dir, r.name);
+    if (!e.exists) r.change.emplace(dir);
+    return kOk;
+}
 
 // DT_REG, DT_DIR, ... for a status.
 unsigned char TypeOf(const struct stat& st);

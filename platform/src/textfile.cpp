@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "dos/error.h"
@@ -105,14 +104,10 @@ int TextFile::Reset(const std::string& dosPath) {
 int TextFile::Rewrite(const std::string& dosPath) {
     if (IsOpen()) Close();
     if (dosPath.empty()) return kFileNotFound;
-    detail::HostEntry e;
-    if (int err = detail::ResolveReplaceable(dosPath, e)) return err;
-    std::string dir, name;
-    detail::SplitHostPath(e.host, dir, name);
-    std::optional<detail::DirChange> change;
-    if (!e.exists) change.emplace(dir);
-    int r = impl_->OpenHost(e.host, O_WRONLY | O_CREAT | O_TRUNC, Impl::kOutput);
-    if (r == kOk && change) change->Added(name, DT_REG);
+    detail::Replaceable target;
+    if (int err = detail::ResolveReplaceable(dosPath, target)) return err;
+    int r = impl_->OpenHost(target.entry.host, O_WRONLY | O_CREAT | O_TRUNC, Impl::kOutput);
+    if (r == kOk) target.Created();
     return r == kFileNotFound ? kPathNotFound : r;
 }
 
