@@ -8,6 +8,7 @@
 
 #include "../src/keydecode.h"
 #include "dos/screen.h"
+#include "probelog.h"
 #include "ptyrun.h"
 #include "testsupport/testsupport.h"
 
@@ -224,10 +225,22 @@ TEST(TerminalKeys, CtrlSAndCtrlZAreKeysNotFlowControl) {
 
 TEST(TerminalKeys, WaitingSleepsInsteadOfSpinning) {
     // Half a second of waiting for a key that never comes, then a read that
-    // blocks until one does: the program must have used almost no processor.
-    auto r = ptyrun::Run(SCREENPROBE, {"w:ready", "t:500", "k:1"}, {{"", 600}, {"x", 50}});
+    // blocks until one does. Each sleeps in a few calls of poll(), however
+    // long it lasts and however busy the machine is; a wait that spun would
+    // make thousands. (The processor time of such waits is measured by
+    // build/bench/wait_bench.)
+    testsupport::TempDir dir;
+    auto r = ptyrun::Run(SCREENPROBE, {"w:ready", "P", "t:500", "P", "k:1", "P", "keylog:" + (dir / "keys").string()},
+                         {{"", 600}, {"x", 50}});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_LT(r.cpuSeconds, 0.3) << "the wait must not spin";
+    std::string log = testsupport::ReadFile(dir / "keys");
+    const std::vector<uint64_t> polls = probelog::TakePollCounts(log);
+    ASSERT_EQ(polls.size(), 3u) << log;
+    EXPECT_TRUE(log == "F120,45;" || log == "T120,45;") << log;
+    EXPECT_GE(polls[1], 1u) << "the timed wait polls the terminal";
+    EXPECT_LE(polls[1], 10u) << "the timed wait must not spin";
+    EXPECT_GE(polls[2], 1u) << "the read polls the terminal";
+    EXPECT_LE(polls[2], 10u) << "the read must not spin";
 }
 
 }  // namespace
