@@ -399,7 +399,7 @@ void Report(size_t textMb) {
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak RSS of this process so far: %ld KB (holds a 1 MB sample and the word chain)\n", ru.ru_maxrss);
-    std::printf("codec objects: encoder %zu bytes, decoder %zu bytes\n\n", sizeof(lh1::Encoder),
+    std::printf("codec objects: encoder %zu bytes, decoder %zu bytes\n\n", lh1::Encoder::WorkingMemory(),
                 sizeof(lh1::Decoder));
     std::fflush(stdout);
     fs::current_path(old);

@@ -3,10 +3,13 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "dos/processors.h"
+#include "lh1_pipeline.h"
 #include "zav/lh1_encoder.h"
+#include "zav/lzh.h"
 
 namespace zav {
 namespace lh1 {
@@ -297,7 +300,7 @@ void HuffmanCoder::Code(CodeBatch& batch) {
 // and does all the work itself: the encoder is then about as fast as one
 // thread, not slower.
 
-int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
+int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     in_ = &in;
     out_ = &out;
     inputSize_.n = 0;
@@ -328,7 +331,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     if (threaded_) StartThreads();
     // The threads end with this call, whichever way it returns.
     struct Stop {
-        Encoder& e;
+        Pipeline& e;
         ~Stop() { e.StopThreads(); }
     } stop{*this};
 
@@ -350,7 +353,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     }
 }
 
-Encoder::InputState Encoder::Input() const {
+Pipeline::InputState Pipeline::Input() const {
     InputState s;
     s.ended = ended_.load(std::memory_order_acquire);
     s.blocks = blocksRead_.n.load(std::memory_order_acquire);
@@ -361,12 +364,12 @@ Encoder::InputState Encoder::Input() const {
 // A finder may take block b once its results have a free place and the
 // input holds the block and the next one (the last F - 1 positions look
 // ahead into it), or all of the input is in.
-bool Encoder::Findable(uint64_t b, const InputState& in) const {
+bool Pipeline::Findable(uint64_t b, const InputState& in) const {
     if (b >= parsed_.n.load(std::memory_order_acquire) + MatchFinder::kResultBlocks) return false;
     return in.ended ? b * kBlock < in.size : in.blocks >= b + 2;
 }
 
-bool Encoder::Found(uint64_t b) const {
+bool Pipeline::Found(uint64_t b) const {
     for (int j = 0; j < finders_; ++j)
         if (found_[j].n.load(std::memory_order_acquire) <= b) return false;
     return true;
@@ -375,7 +378,7 @@ bool Encoder::Found(uint64_t b) const {
 // Fills the next place of the ring as far as the input goes (the source
 // may give less than asked); a short block is the last one. The sizes are
 // published before the count of blocks, and both before the end.
-int Encoder::ReadBlock() {
+int Pipeline::ReadBlock() {
     const uint64_t blocks = blocksRead_.n.load(std::memory_order_relaxed);
     uint8_t* const block = input_.block[blocks % InputRing::kBlocks];
     size_t have = 0;
@@ -396,7 +399,7 @@ int Encoder::ReadBlock() {
 }
 
 // Runs finder j's next block if it is ready and no other thread has it.
-bool Encoder::TryFind(int j) {
+bool Pipeline::TryFind(int j) {
     if (finderBusy_[j].v.exchange(true, std::memory_order_acquire)) return false;
     const uint64_t b = found_[j].n.load(std::memory_order_relaxed);
     const InputState input = Input();
@@ -416,7 +419,7 @@ bool Encoder::TryFind(int j) {
 // The calling thread takes on the blocks that the parse of block b waits
 // for, at once without threads, else those no thread has claimed after a
 // while.
-bool Encoder::HelpFinders(uint64_t b) {
+bool Pipeline::HelpFinders(uint64_t b) {
     if (threaded_ && mainWaits_.Await([&] { return Found(b); }, kSpins, kPatience)) return true;
     bool ran = false, claimed = false;
     for (int j = 0; j < finders_; ++j) {
@@ -432,7 +435,7 @@ bool Encoder::HelpFinders(uint64_t b) {
 
 // From now on the calling thread runs every lane; the lanes' threads end
 // after the piece they are at.
-void Encoder::GoAlone() {
+void Pipeline::GoAlone() {
     threaded_ = false;
     alone_.store(true);
     findersWait_.Notify();
@@ -440,7 +443,7 @@ void Encoder::GoAlone() {
 }
 
 // Runs the coder on its next batch if there is one and no other thread has it.
-bool Encoder::TryCode() {
+bool Pipeline::TryCode() {
     if (coderBusy_.v.exchange(true, std::memory_order_acquire)) return false;
     const uint64_t n = coded_.n.load(std::memory_order_relaxed);
     const bool ready = !stop_.load(std::memory_order_relaxed) && filled_.n.load(std::memory_order_acquire) > n;
@@ -458,7 +461,7 @@ bool Encoder::TryCode() {
 
 // The greedy parse: at each position the longest match if it has 3 bytes
 // or more (cut to what is left of the input), else the byte itself.
-int Encoder::ParseBlock(uint64_t b, const InputState& input) {
+int Pipeline::ParseBlock(uint64_t b, const InputState& input) {
     const uint64_t begin = b * static_cast<uint64_t>(kBlock);
     const uint64_t size = input.ended ? input.size : kUnknownSize;
     const uint64_t end = begin + kBlock < size ? begin + kBlock : size;
@@ -489,7 +492,7 @@ int Encoder::ParseBlock(uint64_t b, const InputState& input) {
     return end == size ? PassBatch(true) : 0;
 }
 
-int Encoder::PassBatch(bool last) {
+int Pipeline::PassBatch(bool last) {
     const uint64_t filled = filled_.n.load(std::memory_order_relaxed);
     batches_[filled % kBatches].last = last;
     filled_.n.store(filled + 1, std::memory_order_release);
@@ -504,7 +507,7 @@ int Encoder::PassBatch(bool last) {
     return 0;
 }
 
-int Encoder::FlushOldest() {
+int Pipeline::FlushOldest() {
     const uint64_t n = flushed_;
     auto coded = [&] { return coded_.n.load(std::memory_order_acquire) > n; };
     while (!coded()) {
@@ -527,14 +530,35 @@ int Encoder::FlushOldest() {
     return 0;
 }
 
+// --- the public face ---------------------------------------------------------------------
+
+Encoder::Encoder() : pipeline_(new (std::nothrow) Pipeline) {}
+Encoder::~Encoder() = default;
+
+int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
+    return pipeline_ ? pipeline_->Encode(in, out) : kLzhNoMemory;
+}
+
+uint64_t Encoder::BytesIn() const { return pipeline_ ? pipeline_->BytesIn() : 0; }
+
+void Encoder::UseThreads(bool on) {
+    if (pipeline_) pipeline_->UseThreads(on);
+}
+
+void Encoder::GoAloneAfter(uint64_t blocks) {
+    if (pipeline_) pipeline_->GoAloneAfter(blocks);
+}
+
+size_t Encoder::WorkingMemory() { return sizeof(Pipeline); }
+
 // --- the threads -----------------------------------------------------------------------
 
 // Without all of its threads the calling thread runs every lane; those
 // that did start end at once.
-void Encoder::StartThreads() {
+void Pipeline::StartThreads() {
     try {
-        for (int j = 0; j < finders_; ++j) threads_[j] = std::thread(&Encoder::RunFinder, this, j);
-        threads_[kMaxFinders] = std::thread(&Encoder::RunCoder, this);
+        for (int j = 0; j < finders_; ++j) threads_[j] = std::thread(&Pipeline::RunFinder, this, j);
+        threads_[kMaxFinders] = std::thread(&Pipeline::RunCoder, this);
     } catch (const std::system_error&) {
         GoAlone();
         for (auto& t : threads_)
@@ -542,7 +566,7 @@ void Encoder::StartThreads() {
     }
 }
 
-void Encoder::StopThreads() {
+void Pipeline::StopThreads() {
     stop_.store(true);
     findersWait_.Notify();
     coderWaits_.Notify();
@@ -550,7 +574,7 @@ void Encoder::StopThreads() {
         if (t.joinable()) t.join();
 }
 
-void Encoder::RunFinder(int j) {
+void Pipeline::RunFinder(int j) {
     for (;;) {
         bool done = false;
         findersWait_.Await(
@@ -567,7 +591,7 @@ void Encoder::RunFinder(int j) {
     }
 }
 
-void Encoder::RunCoder() {
+void Pipeline::RunCoder() {
     for (;;) {
         bool done = false;
         coderWaits_.Await(
