@@ -104,9 +104,10 @@ private:
     uint32_t dad_[kWindow + 1];  // the slot that holds each node, or none
 };
 
-// Where one thread waits for another's progress: the waiter first spins on
-// its condition for a while (the other side is usually microseconds away,
-// and waking a sleeping thread costs more), then sleeps until Notify.
+// Where one thread waits for another's progress: the waiter looks at its
+// condition a few times (the other side may be a moment away), then sleeps
+// until Notify. It never spins for long: an idle thread costs the machine
+// nothing.
 class alignas(64) Signal {
 public:
     // Until ready() holds, or at most `patience`; the result is ready().
@@ -176,13 +177,22 @@ public:
     uint64_t BytesIn() const { return inputSize_.n.load(std::memory_order_relaxed); }
     void UseThreads(bool on) { useThreads_ = on; }
     void GoAloneAfter(uint64_t blocks) { aloneAfter_ = blocks; }
+    void AlwaysThreaded(bool on) { alwaysThreaded_ = on; }
+    int ThreadsOfLastMember() const { return threadsStarted_; }
+
+    // Whether the start of a member (a block) looks worth the threads: the
+    // finders save time only where there are matches to find; on data with
+    // none (already compressed) the coder does nearly all of the work, a
+    // token for every byte, and threads would only add their cost.
+    static bool WorthThreads(const uint8_t* data, size_t n);
 
 private:
     static constexpr int kMaxFinders = TreeLinks::kFinders;
     static constexpr int kBatches = 4;
-    // A waiting thread spins this often before it sleeps; the calling
-    // thread takes on a lane's work after waiting this long for it.
-    static constexpr int kSpins = 2000;
+    // A waiting thread looks this often (a microsecond or two) before it
+    // sleeps; the calling thread takes on a lane's work after waiting this
+    // long for it.
+    static constexpr int kSpins = 50;
     static constexpr std::chrono::microseconds kPatience{500};
     // Waits of that length for lanes that their threads hold, before the
     // calling thread goes on alone (and one more for every 256 blocks, so
@@ -219,6 +229,8 @@ private:
     ByteSource* in_ = nullptr;
     OutputBuffer* out_ = nullptr;
     bool useThreads_ = true;
+    bool alwaysThreaded_ = false;
+    int threadsStarted_ = 0;
     bool threaded_ = false;
     int finders_ = 1;
     uint64_t parsePos_ = 0;  // the next position the parse codes

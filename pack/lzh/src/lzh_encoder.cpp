@@ -319,13 +319,19 @@ int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     batches_[0].last = false;
     coder_.Start();
 
-    // The first block tells whether the member is worth the threads: up to
-    // four finders and the coder, each on a processor of its own, and this
-    // thread, which mostly waits.
+    // The first two blocks (the finders need both to begin) tell whether the
+    // member is worth the threads: up to four finders and the coder, each on
+    // a processor of its own, and this thread, which mostly waits. A member
+    // that ends within them, or one whose start has nothing for the finders,
+    // is done by this thread alone.
+    threadsStarted_ = 0;
     if (int rc = ReadBlock()) return rc;
     if (inputSize_.n == 0) return 0;
+    if (!ended_)
+        if (int rc = ReadBlock()) return rc;
     const unsigned cpus = dos::ProcessorsAvailable();
-    threaded_ = useThreads_ && !ended_ && cpus > 1;
+    threaded_ = useThreads_ && !ended_ && cpus > 1 &&
+                (alwaysThreaded_ || WorthThreads(input_.block[0], static_cast<size_t>(kBlock)));
     finders_ = !threaded_ ? 1 : cpus >= 6 ? 4 : cpus >= 4 ? 2 : 1;
     for (int j = 0; j < finders_; ++j) finder_[j].Start(j, finders_, links_);
     if (threaded_) StartThreads();
@@ -373,6 +379,25 @@ bool Pipeline::Found(uint64_t b) const {
     for (int j = 0; j < finders_; ++j)
         if (found_[j].n.load(std::memory_order_acquire) <= b) return false;
     return true;
+}
+
+// Counts the positions whose next three bytes came before in the block
+// (the last earlier position with the same hash is compared): about the
+// share of the data that matches will cover. Text and programs give well
+// over half, compressed data next to nothing.
+bool Pipeline::WorthThreads(const uint8_t* data, size_t n) {
+    constexpr int kHashBits = 12;
+    uint16_t last[1 << kHashBits] = {};  // position + 1, 0 for none
+    size_t repeats = 0;
+    for (size_t i = 0; i + 3 <= n; ++i) {
+        const uint32_t key = static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+                             static_cast<uint32_t>(data[i + 2]) << 16;
+        const uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+        const size_t before = last[h];
+        if (before != 0 && std::memcmp(data + before - 1, data + i, 3) == 0) ++repeats;
+        last[h] = static_cast<uint16_t>(i + 1);
+    }
+    return repeats * 4 >= n;
 }
 
 // Fills the next place of the ring as far as the input goes (the source
@@ -549,6 +574,12 @@ void Encoder::GoAloneAfter(uint64_t blocks) {
     if (pipeline_) pipeline_->GoAloneAfter(blocks);
 }
 
+void Encoder::AlwaysThreaded(bool on) {
+    if (pipeline_) pipeline_->AlwaysThreaded(on);
+}
+
+int Encoder::ThreadsOfLastMember() const { return pipeline_ ? pipeline_->ThreadsOfLastMember() : 0; }
+
 size_t Encoder::WorkingMemory() { return sizeof(Pipeline); }
 
 // --- the threads -----------------------------------------------------------------------
@@ -557,8 +588,12 @@ size_t Encoder::WorkingMemory() { return sizeof(Pipeline); }
 // that did start end at once.
 void Pipeline::StartThreads() {
     try {
-        for (int j = 0; j < finders_; ++j) threads_[j] = std::thread(&Pipeline::RunFinder, this, j);
+        for (int j = 0; j < finders_; ++j) {
+            threads_[j] = std::thread(&Pipeline::RunFinder, this, j);
+            ++threadsStarted_;
+        }
         threads_[kMaxFinders] = std::thread(&Pipeline::RunCoder, this);
+        ++threadsStarted_;
     } catch (const std::system_error&) {
         GoAlone();
         for (auto& t : threads_)

@@ -15,13 +15,15 @@ class Pipeline;  // the working state, private to the codec
 
 // Streaming encoder: greedy LZSS (longest match, the nearest among equal
 // lengths met in the tree), then adaptive Huffman.
-// On a machine with more than one processor, a member of more than one
-// block is encoded by a pipeline: match finders on threads of their own
+// On a machine with more than one processor, a member of more than two
+// blocks is encoded by a pipeline: match finders on threads of their own
 // (one, or two or four sharing the trees out where there are processors
 // for them), the greedy parse on the calling thread, the Huffman coder on a
 // thread of its own. All reading and writing stays on the calling thread,
-// which also takes the others' work over when they fall behind. The bytes
-// are the same either way. The working state (about 570 KB) is taken when
+// which also takes the others' work over when they fall behind. Shorter
+// members, and data that the finders cannot speed up (already
+// compressed: no matches, a code for every byte), are done by the calling
+// thread alone; idle threads sleep. The bytes are the same either way. The working state (about 570 KB) is taken when
 // the encoder is made; without it every Encode fails with error 8.
 class Encoder {
 public:
@@ -41,6 +43,11 @@ public:
     // Test seam: the calling thread takes every lane over once this many
     // blocks are parsed, as it does on a machine too busy for the threads.
     void GoAloneAfter(uint64_t blocks);
+    // Test seam: threads for every member of more than two blocks, even one
+    // whose data they cannot speed up (which is otherwise done alone).
+    void AlwaysThreaded(bool on);
+    // How many threads the last Encode started beside the calling thread.
+    int ThreadsOfLastMember() const;
 
     // The bytes of the working state.
     static size_t WorkingMemory();
