@@ -61,6 +61,17 @@ ReadResult ReadToEnd(int fd, std::chrono::milliseconds patience) {
     return ReadUntil(fd, [](const std::string&) { return false; }, patience);
 }
 
+std::string ReadAvailable(int fd) {
+    std::string got;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
 void DrainFor(int fd, std::string& out, int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     bool ended = false;

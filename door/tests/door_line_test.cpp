@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -153,25 +154,13 @@ Child Spawn(const std::vector<std::string>& args, const std::map<std::string, st
 
 // Reads until 'want' bytes came, the stream ended or the deadline passed.
 std::string ReadSome(int fd, size_t want, int timeoutMs = 10000) {
-    std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.size() < want) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           until - std::chrono::steady_clock::now())
-                           .count());
-        if (left <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) break;
-        char buf[4096];
-        ssize_t n = read(fd, buf, std::min(sizeof buf, want - got.size()));
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    return got;
+    return testsupport::ReadBytes(fd, want, std::chrono::milliseconds(timeoutMs));
 }
 
 // Reads until the end of the stream (or the deadline).
-std::string ReadAll(int fd, int timeoutMs = 10000) { return ReadSome(fd, std::string::npos, timeoutMs); }
+std::string ReadAll(int fd, int timeoutMs = 10000) {
+    return testsupport::ReadToEnd(fd, std::chrono::milliseconds(timeoutMs)).bytes;
+}
 
 int Wait(pid_t pid) {
     int status = 0;

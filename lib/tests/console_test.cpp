@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/tests/ptyrun.h"
 #include "dos/keyboard.h"
 #include "dos/screen.h"
 #include "testsupport/fdread.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 

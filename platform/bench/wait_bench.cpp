@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "../tests/ptyrun.h"
 #include "dos/fossil.h"
+#include "testsupport/ptyrun.h"
 
 namespace {
 

@@ -401,16 +401,7 @@ TEST_F(FossilTest, StdioLineUsesTheStandardStreams) {
         return 0;
     });
     ASSERT_EQ(write(child.toChild, "k\r\n", 3), 3);
-    std::string got;
-    while (got.size() < 5) {
-        char buf[16];
-        pollfd p{child.fromChild, POLLIN, 0};
-        if (poll(&p, 1, 3000) <= 0) break;
-        ssize_t n = read(child.fromChild, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    EXPECT_EQ(got, "[k\r\n]");
+    EXPECT_EQ(ReadBytes(child.fromChild, 5), "[k\r\n]");
     child.CloseToChild();  // hang up
     EXPECT_EQ(ReadToEnd(child.fromChild), "");
     EXPECT_EQ(child.Wait(), 0);

@@ -9,7 +9,7 @@
 #include "../src/keydecode.h"
 #include "dos/screen.h"
 #include "probelog.h"
-#include "ptyrun.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 
 namespace {

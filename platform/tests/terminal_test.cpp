@@ -17,8 +17,8 @@
 #include "dos/screen.h"
 #include "dos/stdout.h"
 #include "probelog.h"
-#include "ptyrun.h"
 #include "testsupport/fdread.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 
@@ -40,13 +40,7 @@ protected:
         close(fds_[0]);
         close(fds_[1]);
     }
-    std::string Sent() {
-        std::string s;
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        return s;
-    }
+    std::string Sent() { return testsupport::ReadAvailable(fds_[0]); }
     int fds_[2];
 };
 

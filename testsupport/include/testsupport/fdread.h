@@ -40,6 +40,9 @@ std::string ReadBytes(int fd, size_t n, std::chrono::milliseconds patience = kPa
 // Reads everything up to the end of the stream (ended is false when
 // `patience` ran out first).
 ReadResult ReadToEnd(int fd, std::chrono::milliseconds patience = kPatience);
+// What a non-blocking descriptor holds now (a pipe the code under test
+// wrote to), without waiting.
+std::string ReadAvailable(int fd);
 // Appends what comes within `ms`, whatever it is: the pause after a key
 // typed as a person types, not a wait for something expected.
 void DrainFor(int fd, std::string& out, int ms);
