@@ -297,8 +297,9 @@ void HuffmanCoder::Code(CodeBatch& batch) {
 // on a busy machine) or when there are no threads at all. When the lanes'
 // threads keep the parse waiting (a machine so busy that they lose their
 // processors in the middle of a piece), the calling thread sends them away
-// and does all the work itself: the encoder is then about as fast as one
-// thread, not slower.
+// and does all the work itself. It then goes on at about two thirds of
+// one thread's speed: each finder still makes its own pass over the
+// window, and four passes cost more than one.
 
 int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     in_ = &in;
