@@ -189,7 +189,8 @@ TEST(PipedKeys, BytesFromStandardInputAreKeys) {
 TEST(PipedKeys, EndOfInputAnswersEnter) {
     // No standard input at all, or input that ran out.
     EXPECT_EQ(KeyLog({"k:3"}, std::nullopt), "13,28;13,28;13,28;");
-    EXPECT_EQ(KeyLog({"k:1", "q:200", "K", "t:5000", "k:2"}, std::string("x")), "120,45;13,28?T13,28;13,28;");
+    // (The wait before the peek lasts until the end of the input shows.)
+    EXPECT_EQ(KeyLog({"k:1", "t:10000", "K", "t:5000", "k:2"}, std::string("x")), "120,45;T13,28?T13,28;13,28;");
 }
 
 TEST(PipedKeys, LoneEscAtTheEndIsEsc) {

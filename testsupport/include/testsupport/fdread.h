@@ -13,14 +13,16 @@ namespace testsupport {
 
 constexpr std::chrono::milliseconds kPatience{10000};
 
-// Asks until the condition holds or `patience` has passed; the result is
-// the condition's last answer.
+// Asks until the condition holds or `patience` has passed, every `pace`
+// (more for a condition that is dear to ask); the result is the
+// condition's last answer.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds patience = kPatience) {
+bool Eventually(Condition condition, std::chrono::milliseconds patience = kPatience,
+                std::chrono::milliseconds pace = std::chrono::milliseconds(2)) {
     const auto until = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < until) {
         if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(pace);
     }
     return condition();
 }
