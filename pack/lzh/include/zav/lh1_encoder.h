@@ -21,10 +21,11 @@ class Pipeline;  // the working state, private to the codec
 // for them), the greedy parse on the calling thread, the Huffman coder on a
 // thread of its own. All reading and writing stays on the calling thread,
 // which also takes the others' work over when they fall behind. Shorter
-// members, and data that the finders cannot speed up (already
-// compressed: no matches, a code for every byte), are done by the calling
-// thread alone; idle threads sleep. The bytes are the same either way. The working state (about 570 KB) is taken when
-// the encoder is made; without it every Encode fails with error 8.
+// members, and data that the finders cannot speed up (already compressed:
+// no matches, a code for every byte), are done by the calling thread alone;
+// idle threads sleep. The bytes are the same either way. The working state
+// (about 570 KB) is taken when the encoder is made; without it every Encode
+// fails with error 8.
 class Encoder {
 public:
     Encoder();
