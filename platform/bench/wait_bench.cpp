@@ -1,11 +1,12 @@
 // The processor time of waits that must sleep: a program waiting for a key
-// on a terminal, and a caller's loop offering characters to a FOSSIL line
-// that nobody reads. The tests count the waits' calls of poll(); the time
+// on a terminal (also after it was stopped and continued), and a caller's
+// loop offering characters to a FOSSIL line that nobody reads. The tests count the waits' calls of poll(); the time
 // they cost is measured here, where a loaded machine only blurs a figure.
 //
 //     build/bench/wait_bench [--seconds=2]
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,6 +31,23 @@ void KeyWait(int seconds) {
     const std::string ms = std::to_string(seconds * 1000);
     auto r = ptyrun::Run(SCREENPROBE, {"w:ready", "t:" + ms}, {});
     std::printf("key wait on a terminal, %d s:      %.3f s of processor time (exit %d)\n", seconds, r.cpuSeconds,
+                r.exitCode);
+}
+
+// The same wait after a stop and a continue (the terminal handed back and
+// taken again): it must sleep as before.
+void KeyWaitAfterAStop(int seconds) {
+    ptyrun::Options o;
+    o.afterTyping = [&](pid_t pid, int master) {
+        kill(pid, SIGTSTP);
+        std::string seen;
+        testsupport::DrainFor(master, seen, 200);
+        kill(pid, SIGCONT);
+        testsupport::DrainFor(master, seen, seconds * 1000);
+        if (write(master, "q", 1) != 1) std::printf("(the key could not be typed)\n");
+    };
+    auto r = ptyrun::Run(SCREENPROBE, {"c", "w:waiting", "k:1"}, {}, o);
+    std::printf("key wait after a stop, %d s:       %.3f s of processor time (exit %d)\n", seconds, r.cpuSeconds,
                 r.exitCode);
 }
 
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::max(1, std::atoi(argv[i] + 10));
     KeyWait(seconds);
+    KeyWaitAfterAStop(seconds);
     FullLine(seconds);
     return 0;
 }
