@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "dos/stdout.h"
+#include "testsupport/fdread.h"
 #include "testsupport/tmux.h"
 
 extern char** environ;
@@ -300,11 +301,10 @@ void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l " + Quote(t
 
 std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes) {
     std::string pane;
-    for (int i = 0; i < 100; ++i) {
+    Eventually([&] {
         pane = Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "") + " 2>/dev/null");
-        if (pane.find(want) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return pane.find(want) != std::string::npos;
+    }, kPatience, std::chrono::milliseconds(50));
     return pane;
 }
 

@@ -11,10 +11,11 @@
 #include <variant>
 #include <vector>
 
-#include "../../platform/tests/ptyrun.h"
 #include "dos/keyboard.h"
 #include "dos/screen.h"
+#include "testsupport/fdread.h"
 #include "testsupport/harness.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 
@@ -423,10 +424,9 @@ protected:
         }
         return line;
     }
+    // The probe's result file appears complete (it is renamed into place).
     std::string Result() {
-        for (int i = 0; i < 100 && !fs::exists(dir_ / "out"); ++i) usleep(50 * 1000);
-        if (!fs::exists(dir_ / "out")) return "<no result>";
-        usleep(50 * 1000);
+        if (!testsupport::Eventually([&] { return fs::exists(dir_ / "out"); })) return "<no result>";
         const std::string out = testsupport::ReadFile(dir_ / "out");
         return out.substr(0, out.find('\n'));
     }

@@ -10,6 +10,7 @@
 
 #include "dos/screen.h"
 #include "dos/stdout.h"
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -33,10 +34,7 @@ std::string StdoutOf(const std::function<void()>& f) {
     dup2(saved, 1);
     close(saved);
     close(fds[1]);
-    std::string s;
-    char buf[1024];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    std::string s = testsupport::ReadAvailable(fds[0]);
     close(fds[0]);
     return s;
 }

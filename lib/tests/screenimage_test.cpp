@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "../../platform/tests/ptyrun.h"
 #include "dos/screen.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 
 namespace {

@@ -114,25 +114,16 @@ protected:
 
     void WriteMessage(const Bbs& b, int number, const std::string& from, const std::string& subject,
                       uint16_t destNode, uint16_t attr) const {
-        zav::MsgHeader h;
-        auto put = [](auto& field, const std::string& text) {
-            std::copy_n(text.begin(), std::min(text.size(), field.size() - 1), field.begin());
-        };
-        put(h.FromUser, from);
-        put(h.ToUser, "Zavorra");
-        put(h.Subject, subject);
-        put(h.DateTime, "04 Mar 24  22:00:00");
-        h.DestZone = 1;
-        h.DestNet = 100;
-        h.DestNode = destNode;
-        h.OrigZone = 1;
-        h.OrigNet = 100;
-        h.OrigNode = b.node;
-        h.Attribute = attr;
-        const zav::MsgHeaderBytes bytes = zav::SerializeMsgHeader(h);
-        WriteFile(Path(b, "NETMAIL/" + std::to_string(number) + ".msg"),
-                  std::string(bytes.begin(), bytes.end()) + "\x01INTL 1:100/" + std::to_string(destNode) +
-                      " 1:100/" + std::to_string(b.node) + "\r\n");
+        testsupport::StoredMessage m;
+        m.from = from;
+        m.subject = subject;
+        m.destNet = 100;
+        m.destNode = destNode;
+        m.origNet = 100;
+        m.origNode = b.node;
+        m.attribute = attr;
+        m.body = "\x01INTL 1:100/" + std::to_string(destNode) + " 1:100/" + std::to_string(b.node) + "\r\n";
+        WriteFile(Path(b, "NETMAIL/" + std::to_string(number) + ".msg"), m.Bytes());
     }
 
     // The game's turn: transfer files for the other system and their messages.

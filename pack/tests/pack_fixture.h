@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "testsupport/netmail.h"
 #include "testsupport/testsupport.h"
 #include "zav/lzh.h"
 #include "zav/netmail.h"
@@ -128,24 +129,18 @@ protected:
     // A message as the game (or another program) writes it.
     void WriteMessage(int number, const std::string& from, const std::string& subject, Address dest,
                       uint16_t attr, Address orig = {1, 2, 1}) const {
-        zav::MsgHeader h;
-        auto put = [](auto& field, const std::string& text) {
-            std::copy_n(text.begin(), std::min(text.size(), field.size() - 1), field.begin());
-        };
-        put(h.FromUser, from);
-        put(h.ToUser, "Zavorra");
-        put(h.Subject, subject);
-        put(h.DateTime, "04 Mar 24  22:00:00");
-        h.DestZone = dest.Zone;
-        h.DestNet = dest.Net;
-        h.DestNode = dest.Node;
-        h.OrigZone = orig.Zone;
-        h.OrigNet = orig.Net;
-        h.OrigNode = orig.Node;
-        h.Attribute = attr;
-        const zav::MsgHeaderBytes b = zav::SerializeMsgHeader(h);
-        WriteFile(Netmail(std::to_string(number) + ".msg"),
-                  std::string(b.begin(), b.end()) + "\x01MSGID: 1:2/1 12345678\r\n");
+        testsupport::StoredMessage m;
+        m.from = from;
+        m.subject = subject;
+        m.destZone = dest.Zone;
+        m.destNet = dest.Net;
+        m.destNode = dest.Node;
+        m.origZone = orig.Zone;
+        m.origNet = orig.Net;
+        m.origNode = orig.Node;
+        m.attribute = attr;
+        m.body = "\x01MSGID: 1:2/1 12345678\r\n";
+        WriteFile(Netmail(std::to_string(number) + ".msg"), m.Bytes());
     }
 
     // A transfer file in OUT and the game's message attaching it.

@@ -6,18 +6,21 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "testsupport/fdread.h"
+#include "testsupport/pollcount.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -52,37 +55,33 @@ struct Listener {
     std::string Setting() const { return "tcp:127.0.0.1:" + std::to_string(port); }
 };
 
-std::string ReadFor(int fd, int ms) {
-    std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        char buf[65536];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    return got;
+using testsupport::Eventually;
+using testsupport::ReadBytes;
+
+// What the peer receives until the stream ends.
+std::string ReadToEnd(int fd) {
+    const testsupport::ReadResult r = testsupport::ReadToEnd(fd);
+    EXPECT_TRUE(r.ended) << "the stream did not end";
+    return r.bytes;
 }
 
-// Polls the status until the condition holds (the stand-in learns about
-// the peer when it is asked).
-template <typename F>
-bool Eventually(F condition, int ms = 3000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Calls of poll() since the last Sample.
+struct PollSampler {
+    testsupport::PollCount last = testsupport::PollsSoFar();
+    testsupport::PollCount Sample() {
+        const testsupport::PollCount now = testsupport::PollsSoFar();
+        const testsupport::PollCount d{now.calls - last.calls, now.slept - last.slept};
+        last = now;
+        return d;
     }
-    return condition();
-}
+};
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+// Whether our side's end of the connection has been acknowledged by the
+// other side, which has seen the end of the stream then.
+bool EndAcknowledged(int fd) {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == TCP_FIN_WAIT2;
 }
 
 struct FossilTest : ::testing::Test {
@@ -134,7 +133,7 @@ TEST_F(FossilTest, TcpCarriesBothWaysAndPeekLeavesTheCharacter) {
 
     for (char c : std::string("hi\xCD")) EXPECT_EQ(FossilTransmitNoWait(kCom1, uint8_t(c)), 1);
     EXPECT_TRUE(Eventually([] { return FossilStatus(kCom1) & kFossilOutputEmpty; }));
-    EXPECT_EQ(ReadFor(peer, 200), "hi\xCD");
+    EXPECT_EQ(ReadBytes(peer, 3), "hi\xCD");
 
     ASSERT_EQ(write(peer, "AB", 2), 2);
     ASSERT_TRUE(Eventually([] { return FossilPeek(kCom1) != 0xFFFF; }));
@@ -153,8 +152,9 @@ TEST_F(FossilTest, TcpCarriesBothWaysAndPeekLeavesTheCharacter) {
     // The caller hangs up: what it sent last is still read, then the
     // carrier is gone and output is dropped without blocking anyone.
     ASSERT_EQ(write(peer, "Z", 1), 1);
+    ASSERT_EQ(shutdown(peer, SHUT_WR), 0);
+    ASSERT_TRUE(Eventually([&] { return EndAcknowledged(peer); })) << "the hang-up reached the line";
     close(peer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(FossilPeek(kCom1), 'Z');
     EXPECT_TRUE(FossilStatus(kCom1) & kFossilCarrier) << "unread input keeps the line";
     EXPECT_EQ(FossilReceive(kCom1), 'Z');
@@ -173,7 +173,7 @@ TEST_F(FossilTest, LoweringDtrOnTcpHangsUp) {
     EXPECT_EQ(FossilTransmitNoWait(kCom1, '!'), 1);
     FossilSetDtr(kCom1, false);
     EXPECT_FALSE(FossilStatus(kCom1) & kFossilCarrier);
-    EXPECT_EQ(ReadFor(peer, 300), "!");  // then the end of the stream
+    EXPECT_EQ(ReadToEnd(peer), "!");
     FossilSetDtr(kCom1, true);
     EXPECT_FALSE(FossilStatus(kCom1) & kFossilCarrier) << "no redial";
     FossilDeinitialise(kCom1);
@@ -211,9 +211,9 @@ TEST_F(FossilTest, ListeningPortWaitsForItsCaller) {
     caller.join();
     ASSERT_GE(peer, 0);
     EXPECT_EQ(FossilTransmitNoWait(kCom1, 'k'), 1);
-    EXPECT_EQ(ReadFor(peer, 200), "k");
+    EXPECT_EQ(ReadBytes(peer, 1), "k");
     FossilDeinitialise(kCom1);
-    EXPECT_EQ(ReadFor(peer, 200), "") << "closed at de-initialise";
+    EXPECT_EQ(ReadToEnd(peer), "") << "closed at de-initialise";
     close(peer);
 }
 
@@ -263,7 +263,7 @@ TEST_F(FossilTest, DeviceLineIsRawAndTakesTheLineSettings) {
 
     // Line ends go out as they are, keys come in as they are.
     for (char c : std::string("a\r\nb")) FossilTransmitNoWait(kCom1, uint8_t(c));
-    EXPECT_EQ(ReadFor(pty.master, 200), "a\r\nb");
+    EXPECT_EQ(ReadBytes(pty.master, 4), "a\r\nb");
     ASSERT_EQ(write(pty.master, "\x03\r", 2), 2);
     ASSERT_TRUE(Eventually([] { return FossilPeek(kCom1) != 0xFFFF; }));
     EXPECT_EQ(FossilReceive(kCom1), 0x03);
@@ -288,23 +288,33 @@ TEST_F(FossilTest, AFullLineRefusesCharactersWithoutSpinning) {
     EXPECT_TRUE(st & kFossilCarrier);
 
     // Offering again and asking for the status sleeps on the line rather
-    // than burning the processor.
-    double cpu0 = CpuSeconds();
-    auto t0 = std::chrono::steady_clock::now();
-    int refusals = 0;
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(600)) {
-        if (FossilTransmitNoWait(kCom1, 'y') == 0) ++refusals;
-        FossilStatus(kCom1);
-    }
-    double cpu = CpuSeconds() - cpu0;
-    EXPECT_GT(refusals, 0);
-    EXPECT_LT(refusals, 200) << "each refusal waits for the line first";
-    EXPECT_LT(cpu, 0.3) << "CPU seconds used while the line was full";
+    // than burning the processor: each refusal comes after a wait for room
+    // that ran out, and so does each status while the line stays full, so a
+    // caller's polling loop sleeps at the driver's pace whatever the load.
+    // (The processor time of such a loop is measured by build/bench/wait_bench.)
+    constexpr uint64_t kOffers = 5;
+    PollSampler polls;
+    uint64_t refusals = 0, full = 0;
+    for (uint64_t i = 0; i < kOffers; ++i) refusals += FossilTransmitNoWait(kCom1, 'y') == 0;
+    testsupport::PollCount d = polls.Sample();
+    EXPECT_GT(refusals, 0u);
+    EXPECT_GE(d.slept, refusals) << "a wait for room before each refusal";
+    EXPECT_LE(d.calls, 3 * kOffers) << "and no busy polling besides";
+    for (uint64_t i = 0; i < kOffers; ++i) full += !(FossilStatus(kCom1) & kFossilOutputRoom);
+    d = polls.Sample();
+    EXPECT_GT(full, 0u);
+    EXPECT_GE(d.slept, full) << "a wait for room in each status while full";
+    EXPECT_LE(d.calls, 3 * kOffers);
 
     // Once the caller reads, the driver drains and accepts again.
-    std::thread reader([&] { ReadFor(pty.master, 800); });
+    std::atomic<bool> drained{false};
+    std::thread reader([&] {
+        std::string sink;
+        while (!drained) testsupport::DrainFor(pty.master, sink, 20);
+    });
     EXPECT_TRUE(Eventually([] { return FossilStatus(kCom1) & kFossilOutputEmpty; }));
     EXPECT_EQ(FossilTransmitNoWait(kCom1, 'z'), 1);
+    drained = true;
     reader.join();
 
     FossilPurgeOutput(kCom1);
@@ -322,7 +332,7 @@ TEST_F(FossilTest, DeinitialiseSendsWhatIsStillBuffered) {
         sent += char('a' + sent.size() % 26);
     ASSERT_FALSE(FossilStatus(kCom1) & kFossilOutputEmpty);
     std::string got;
-    std::thread reader([&] { got = ReadFor(pty.master, 1500); });
+    std::thread reader([&] { got = ReadBytes(pty.master, sent.size()); });
     FossilDeinitialise(kCom1);
     reader.join();
     EXPECT_EQ(got.size(), sent.size());
@@ -391,18 +401,9 @@ TEST_F(FossilTest, StdioLineUsesTheStandardStreams) {
         return 0;
     });
     ASSERT_EQ(write(child.toChild, "k\r\n", 3), 3);
-    std::string got;
-    while (got.size() < 5) {
-        char buf[16];
-        pollfd p{child.fromChild, POLLIN, 0};
-        if (poll(&p, 1, 3000) <= 0) break;
-        ssize_t n = read(child.fromChild, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    EXPECT_EQ(got, "[k\r\n]");
+    EXPECT_EQ(ReadBytes(child.fromChild, 5), "[k\r\n]");
     child.CloseToChild();  // hang up
-    EXPECT_EQ(ReadFor(child.fromChild, 3000), "");
+    EXPECT_EQ(ReadToEnd(child.fromChild), "");
     EXPECT_EQ(child.Wait(), 0);
 }
 

@@ -8,7 +8,8 @@
 
 #include "../src/keydecode.h"
 #include "dos/screen.h"
-#include "ptyrun.h"
+#include "probelog.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -188,7 +189,8 @@ TEST(PipedKeys, BytesFromStandardInputAreKeys) {
 TEST(PipedKeys, EndOfInputAnswersEnter) {
     // No standard input at all, or input that ran out.
     EXPECT_EQ(KeyLog({"k:3"}, std::nullopt), "13,28;13,28;13,28;");
-    EXPECT_EQ(KeyLog({"k:1", "q:200", "K", "t:5000", "k:2"}, std::string("x")), "120,45;13,28?T13,28;13,28;");
+    // (The wait before the peek lasts until the end of the input shows.)
+    EXPECT_EQ(KeyLog({"k:1", "t:10000", "K", "t:5000", "k:2"}, std::string("x")), "120,45;T13,28?T13,28;13,28;");
 }
 
 TEST(PipedKeys, LoneEscAtTheEndIsEsc) {
@@ -224,10 +226,22 @@ TEST(TerminalKeys, CtrlSAndCtrlZAreKeysNotFlowControl) {
 
 TEST(TerminalKeys, WaitingSleepsInsteadOfSpinning) {
     // Half a second of waiting for a key that never comes, then a read that
-    // blocks until one does: the program must have used almost no processor.
-    auto r = ptyrun::Run(SCREENPROBE, {"w:ready", "t:500", "k:1"}, {{"", 600}, {"x", 50}});
+    // blocks until one does. Each sleeps in a few calls of poll(), however
+    // long it lasts and however busy the machine is; a wait that spun would
+    // make thousands. (The processor time of such waits is measured by
+    // build/bench/wait_bench.)
+    testsupport::TempDir dir;
+    auto r = ptyrun::Run(SCREENPROBE, {"w:ready", "P", "t:500", "P", "k:1", "P", "keylog:" + (dir / "keys").string()},
+                         {{"", 600}, {"x", 50}});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_LT(r.cpuSeconds, 0.3) << "the wait must not spin";
+    std::string log = testsupport::ReadFile(dir / "keys");
+    const std::vector<uint64_t> polls = probelog::TakePollCounts(log);
+    ASSERT_EQ(polls.size(), 3u) << log;
+    EXPECT_TRUE(log == "F120,45;" || log == "T120,45;") << log;
+    EXPECT_GE(polls[1], 1u) << "the timed wait polls the terminal";
+    EXPECT_LE(polls[1], 10u) << "the timed wait must not spin";
+    EXPECT_GE(polls[2], 1u) << "the read polls the terminal";
+    EXPECT_LE(polls[2], 10u) << "the read must not spin";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../src/cp437.h"
 #include "../src/terminal.h"
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -247,13 +248,7 @@ protected:
         close(fds_[0]);
         close(fds_[1]);
     }
-    std::string Output() {
-        std::string s;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        return s;
-    }
+    std::string Output() { return testsupport::ReadAvailable(fds_[0]); }
     int fds_[2];
 };
 

@@ -16,7 +16,9 @@
 #include "dos/keyboard.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
-#include "ptyrun.h"
+#include "probelog.h"
+#include "testsupport/fdread.h"
+#include "testsupport/ptyrun.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 
@@ -38,13 +40,7 @@ protected:
         close(fds_[0]);
         close(fds_[1]);
     }
-    std::string Sent() {
-        std::string s;
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        return s;
-    }
+    std::string Sent() { return testsupport::ReadAvailable(fds_[0]); }
     int fds_[2];
 };
 
@@ -221,13 +217,24 @@ TEST(RendererPty, AStopRequestLeavesTheProgramWorking) {
     // stop itself; what matters is that the handler hands the terminal back,
     // lets the stop happen, and afterwards the program reads keys in raw mode
     // again without spinning.
+    const std::string handBack = "\x1b[0m\x1b[?25h\x1b[?7h", drawnAnew = "\x1b[2J";
+    bool handedBack = false, redrawn = false;
+    std::string seen;
     termios resumed{};
     ptyrun::Options o;
     o.afterTyping = [&](pid_t pid, int master) {
         int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        // The continue signal is sent once the stop was handled (sent at
+        // once, it would discard the stop still pending).
         kill(pid, SIGTSTP);
+        seen = testsupport::ReadUntil(master, [&](const std::string& s) {
+                         const size_t at = s.find(handBack);
+                         return at != std::string::npos && s.find(drawnAnew, at) != std::string::npos;
+                     }).bytes;
+        handedBack = Has(seen, handBack);
         kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        redrawn = Has(testsupport::ReadUntil(master, [&](const std::string& s) { return Has(s, drawnAnew); }).bytes,
+                      drawnAnew);
         if (slave >= 0) {
             tcgetattr(slave, &resumed);
             close(slave);
@@ -235,11 +242,19 @@ TEST(RendererPty, AStopRequestLeavesTheProgramWorking) {
         ASSERT_EQ(write(master, "q", 1), 1);
     };
     testsupport::TempDir dir;
-    auto r = ptyrun::Run(SCREENPROBE, {"c", "w:waiting", "k:1", "keylog:" + (dir / "k").string()}, {}, o);
+    auto r = ptyrun::Run(SCREENPROBE, {"c", "w:waiting", "P", "k:1", "P", "keylog:" + (dir / "k").string()}, {}, o);
+    EXPECT_TRUE(handedBack) << "the terminal handed back at the stop: " << testing::PrintToString(seen);
+    EXPECT_TRUE(redrawn) << "the screen drawn anew when continued";
     EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u) << "raw again";
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(testsupport::ReadFile(dir / "k"), "113,16;");
-    EXPECT_LT(r.cpuSeconds, 0.25);
+    std::string log = testsupport::ReadFile(dir / "k");
+    const std::vector<uint64_t> polls = probelog::TakePollCounts(log);
+    EXPECT_EQ(log, "113,16;");
+    ASSERT_EQ(polls.size(), 2u);
+    // A few calls for each signal that interrupted the wait; a spinning
+    // read would make thousands.
+    EXPECT_GE(polls[1], 1u);
+    EXPECT_LE(polls[1], 20u) << "the read must not spin";
 }
 
 // --- A remote session's line is never the local screen or keyboard ------------

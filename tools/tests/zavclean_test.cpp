@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/netmail.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -38,14 +39,14 @@ const std::string kScanning = "\xFE Scanning netmail for files that have not bee
 // A stored message: the 190-byte header of the message store and a short
 // body of kludge lines behind it.
 std::string Message(const std::string& from, const std::string& subject, uint16_t attr) {
-    std::string h(190, '\0');
-    h.replace(0, std::min<size_t>(from.size(), 35), from.substr(0, 35));
-    h.replace(36, 7, "Zavorra");
-    h.replace(72, std::min<size_t>(subject.size(), 71), subject.substr(0, 71));
-    h.replace(144, 19, "03 Jan 93  09:05:07");
-    h[186] = static_cast<char>(attr & 0xFF);
-    h[187] = static_cast<char>(attr >> 8);
-    return h + "\x01MSGID: 1:2/3 243cfabc\r\n";
+    testsupport::StoredMessage m;
+    m.from = from;
+    m.subject = subject;
+    m.dateTime = "03 Jan 93  09:05:07";
+    m.destZone = m.origZone = 0;
+    m.attribute = attr;
+    m.body = "\x01MSGID: 1:2/3 243cfabc\r\n";
+    return m.Bytes();
 }
 
 struct Node {

@@ -56,11 +56,21 @@ std::string Row(int row) {
     return s;
 }
 
+// The file out= names appears complete or not at all: tests that watch for
+// it read it as soon as it is there.
+void WriteOut(const std::string& bytes) {
+    const std::string part = Opt("out") + ".part";
+    {
+        std::ofstream f(part, std::ios::binary);
+        f << bytes;
+    }
+    std::rename(part.c_str(), Opt("out").c_str());
+}
+
 void WriteResult(const std::string& result) {
     int col, row;
     dos::GetHardwareCursor(col, row);
-    std::ofstream f(Opt("out"), std::ios::binary);
-    f << result << "\n" << Row(4) << "\n" << col << "," << row;
+    WriteOut(result + "\n" + Row(4) + "\n" + std::to_string(col) + "," + std::to_string(row));
 }
 
 std::optional<std::pair<uint8_t, uint8_t>> Dv226() { return std::make_pair(uint8_t{2}, uint8_t{26}); }
@@ -85,8 +95,7 @@ int main(int argc, char** argv) {
         dos::RefreshScreen();
         std::string shown = Row(1);
         zav::RestoreScreen(zav::ScreenUnit().StartupScreen);
-        std::ofstream f(Opt("out"), std::ios::binary);
-        f << shown << "\n" << Row(0) << "\n" << Row(1);
+        WriteOut(shown + "\n" + Row(0) + "\n" + Row(1));
         return 0;
     }
     zav::StartProgram(false);
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "press") {
         zav::PressEnter();
-        std::ofstream(Opt("out")) << "done";
+        WriteOut("done");
         return 0;
     }
     if (cmd == "box") {

@@ -1,18 +1,26 @@
-// Speed, size and memory of the LZH codec, side by side with lhasa.
+// Speed, size and memory of the LZH codec, side by side with lhasa, on
+// real data found on this machine.
 //
-// Run: build/bench/lzh_bench [--text-mb=N] [Google Benchmark options]
+// Run: build/bench/lzh_bench [--mb=N] [Google Benchmark options]
 //
-// First a table: on the same multi-megabyte text, our extraction against
-// lhasa's (`lha x` and `lha p`, timed as subprocesses), our compression, the
-// packed size of the reference text against LHarc 1.13c's 7,518 bytes, and
-// the peak memory of extraction and compression in child processes for two
-// file sizes (memory must not grow with the file). Then the in-memory codec
-// benchmarks of Google Benchmark.
+// Three inputs of N MB (default 8): text (the licence texts and the plain
+// documentation files of /usr/share, and the shared reference text where it
+// is), programs (the ELF files of /usr/bin and /usr/lib) and already
+// compressed data (the .gz, .xz and .bz2 files of /usr/share). For each, in
+// one run: the -lh1- packed size, our extraction against lhasa's (`lha x`
+// and `lha p`, timed as subprocesses on the same -lh1- archive), and the
+// encoder with and without its threads, wall time beside processor time.
+// Then compression through the archive layer (AddFiles), the reference text
+// against LHarc 1.13c's 7,518 bytes, the peak memory of extraction and
+// compression in child processes for two file sizes (memory must not grow
+// with the file), and the in-memory codec benchmarks of Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,11 +43,13 @@ using namespace zav;
 
 namespace {
 
-double Now() {
+double Clock(clockid_t which) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(which, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
+double Now() { return Clock(CLOCK_MONOTONIC); }
+double ProcessorSeconds() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }  // every thread of the process
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -88,13 +98,14 @@ public:
     uint8_t last = 0;
 };
 
-std::string Encode(const std::string& data, bool threads = true) {
+std::string Encode(const std::string& data, bool threads = true, int* threadsUsed = nullptr) {
     auto enc = std::make_unique<lh1::Encoder>();
     enc->UseThreads(threads);
     MemSource src(data);
     MemOut out;
     enc->Encode(src, out);
     out.Flush();
+    if (threadsUsed) *threadsUsed = enc->ThreadsOfLastMember();
     return out.out;
 }
 
@@ -127,62 +138,6 @@ std::string Decode(const std::string& packed, uint32_t size) {
     MemSource src(copy);
     dec->Decode(src, sink, size);
     return sink.out;
-}
-
-// Text drawn from an order-2 chain over the words of a sample text: it reads
-// (and packs) like the sample, for any length.
-class TextChain {
-public:
-    explicit TextChain(const std::string& sample) {
-        std::vector<std::string> tokens;
-        size_t i = 0;
-        while (i < sample.size()) {
-            size_t j = i;
-            bool word = std::isalnum(static_cast<unsigned char>(sample[i]));
-            while (j < sample.size() && static_cast<bool>(std::isalnum(static_cast<unsigned char>(sample[j]))) == word)
-                ++j;
-            tokens.push_back(sample.substr(i, j - i));
-            i = j;
-        }
-        for (size_t k = 2; k < tokens.size(); ++k) next_[tokens[k - 2] + '\x01' + tokens[k - 1]].push_back(tokens[k]);
-        start_ = {tokens.size() > 1 ? tokens[0] : " ", tokens.size() > 1 ? tokens[1] : " "};
-    }
-    void Write(std::ostream& out, size_t size, uint32_t seed) {
-        std::mt19937 rng(seed);
-        std::string a = start_.first, b = start_.second;
-        std::string chunk;
-        size_t written = 0;
-        while (written < size) {
-            auto it = next_.find(a + '\x01' + b);
-            if (it == next_.end()) {
-                a = start_.first, b = start_.second;
-                continue;
-            }
-            const std::string& c = it->second[rng() % it->second.size()];
-            chunk += c;
-            a = b, b = c;
-            if (chunk.size() >= 65536 || written + chunk.size() >= size) {
-                size_t n = std::min(chunk.size(), size - written);
-                out.write(chunk.data(), static_cast<std::streamsize>(n));
-                written += n;
-                chunk.clear();
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::vector<std::string>> next_;
-    std::pair<std::string, std::string> start_;
-};
-
-std::string FallbackSample() {
-    std::string s;
-    std::mt19937 rng(1);
-    const char* words[] = {"the", "program", "license", "free", "software", "copy", "modify", "terms",
-                           "conditions", "of", "and", "to", "you", "any", "work", "source", "code",
-                           "distribute", "under", "this", "General", "Public", "License", ",", ".", "\n"};
-    for (int i = 0; i < 4000; ++i) s += std::string(words[rng() % std::size(words)]) + " ";
-    return s;
 }
 
 // --- archives through the DOS layer ------------------------------------------------
@@ -273,97 +228,267 @@ double Best(int runs, Fn fn) {
     return best;
 }
 
+// --- real data found on this machine ----------------------------------------------
+
+bool LooksLikeText(const std::string& s) {
+    if (s.empty()) return false;
+    size_t odd = 0;
+    for (unsigned char c : s) {
+        if (c == 0) return false;
+        if (c < 9 || (c > 13 && c < 32)) ++odd;
+    }
+    return odd * 100 < s.size();
+}
+
+bool IsElf(const std::string& s) { return s.size() > 4 && s.compare(0, 4, "\x7f" "ELF") == 0; }
+
+bool IsCompressed(const fs::path& p) {
+    const std::string e = p.extension().string();
+    return e == ".gz" || e == ".xz" || e == ".bz2";
+}
+
+// Files under the roots that pass the test, in name order, concatenated
+// until `want` bytes; repeated from the start when the machine has fewer
+// (a repeat lies far beyond the 4,096-byte window, so it packs like new data).
+struct Gathered {
+    std::string bytes;
+    size_t files = 0;
+    size_t distinct = 0;  // bytes before any repeat
+};
+
+template <class Keep>
+Gathered Gather(const std::vector<fs::path>& roots, size_t want, Keep keep, const std::string& first = {}) {
+    std::vector<fs::path> paths;
+    for (const fs::path& root : roots) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code e2;
+            if (it->is_regular_file(e2) && !it->is_symlink(e2) && it->file_size(e2) >= 512) paths.push_back(it->path());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    Gathered g;
+    g.bytes = first;
+    for (const fs::path& p : paths) {
+        if (g.bytes.size() >= want) break;
+        std::string s = ReadAll(p);
+        if (!keep(p, s)) continue;
+        g.bytes += s;
+        ++g.files;
+    }
+    g.distinct = std::min(g.bytes.size(), want);
+    if (g.bytes.empty()) return g;
+    const std::string once = g.bytes;
+    while (g.bytes.size() < want) g.bytes += once;
+    g.bytes.resize(want);
+    return g;
+}
+
+// One -lh1- member as an archive, whatever its size against the data's
+// (the writer would store data that -lh1- does not shrink): what lhasa and
+// our reader both extract.
+std::string Lh1Archive(const std::string& name, const std::string& data, const std::string& packed) {
+    LzhHeader h;
+    h.SetMethod('1');
+    h.Name = name;
+    h.PackedSize = static_cast<uint32_t>(packed.size());
+    h.OrigSize = static_cast<uint32_t>(data.size());
+    h.Time = 0x6000;
+    h.Date = 0x5A21;
+    h.Attr = 0x20;
+    h.Crc = Crc16(0, data.data(), data.size());
+    uint8_t raw[kLzhMaxHeaderBytes];
+    const size_t n = SerializeLzhHeader(h, raw);
+    return std::string(reinterpret_cast<char*>(raw), n) + packed + std::string(1, '\0');
+}
+
 std::string gReference;  // the 18,092-byte reference text, when found
 std::string gLharcPacked;
 std::string gText;       // a 1 MB sample for the in-memory benchmarks
 
-void Report(size_t textMb) {
+// The one file extracted into dir, whatever case its name came out in.
+std::string ReadExtracted(const fs::path& dir) {
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) return ReadAll(e.path());
+    return {};
+}
+
+struct Input {
+    const char* column;
+    const char* file;  // its name in the scratch directory (lower case) and archive
+    Gathered data;
+};
+
+struct Figures {
+    double packedPercent = 0;
+    double oursX = 0, lhaX = 0, lhaP = 0;  // MB/s
+    bool lhaOk = true, same = true;
+    double encAlone = 0, encThreads = 0;   // MB/s
+    double cpuAlone = 0, cpuThreads = 0;   // processor seconds per run
+    int threads = 0;
+};
+
+Figures Measure(const Input& in, const fs::path& dir) {
+    Figures f;
+    const std::string& data = in.data.bytes;
+    const double mb = static_cast<double>(data.size()) / (1 << 20);
+    // The encoder in memory, best of three by wall time.
+    std::string packed;
+    for (int threaded = 0; threaded < 2; ++threaded) {
+        double bestWall = 1e30, cpuOfBest = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double w0 = Now(), c0 = ProcessorSeconds();
+            int used = 0;
+            std::string out = Encode(data, threaded != 0, &used);
+            const double wall = Now() - w0, cpu = ProcessorSeconds() - c0;
+            if (wall < bestWall) bestWall = wall, cpuOfBest = cpu;
+            if (threaded) f.threads = std::max(f.threads, used);
+            if (packed.empty()) packed = out;
+            else if (out != packed) f.same = false;
+        }
+        (threaded ? f.encThreads : f.encAlone) = mb / bestWall;
+        (threaded ? f.cpuThreads : f.cpuAlone) = cpuOfBest;
+    }
+    f.packedPercent = 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size());
+
+    // Extraction of the same -lh1- archive: ours to a file, lhasa's to a
+    // file and to /dev/null.
+    const std::string archive = std::string(in.file) + ".lzh";
+    {
+        std::ofstream a(dir / archive, std::ios::binary);
+        a << Lh1Archive(ToUpper(in.file), data, packed);
+    }
+    const fs::path ours = dir / "ours", theirs = dir / "lhasa";
+    fs::create_directory(ours);
+    fs::create_directory(theirs);
+    const double tx = Best(3, [&] {
+        fs::current_path(ours);
+        dos::LoadDriveTable("C=/");
+        if (ExtractAll("..\\" + ToUpper(archive)) != 0) std::abort();
+        fs::current_path(dir);
+        dos::LoadDriveTable("C=/");
+    });
+    f.oursX = mb / tx;
+    f.same = f.same && ReadExtracted(ours) == data;
+    if (fs::exists("/usr/bin/lha")) {
+        int st = 0;
+        const std::string path = (dir / archive).string();
+        f.lhaX = mb / Best(3, [&] { RunTimed({"/usr/bin/lha", "xqf", path}, theirs, st); });
+        f.lhaOk = st == 0 && ReadExtracted(theirs) == data;
+        f.lhaP = mb / Best(3, [&] { RunTimed({"/usr/bin/lha", "pq", path}, dir, st); });
+        f.lhaOk = f.lhaOk && st == 0;
+    }
+    fs::remove_all(ours);
+    fs::remove_all(theirs);
+    fs::remove(dir / archive);
+    return f;
+}
+
+void Report(size_t sizeMb) {
     testsupport::TempDir tmp;
     fs::path old = fs::current_path();
     fs::current_path(tmp.path());
     dos::LoadDriveTable("C=/");
+    const size_t want = sizeMb << 20;
 
-    std::string sample = FallbackSample();
-    const char* sampleName = "built-in word list";
     if (auto dir = testsupport::SharedTestData("lzh")) {
         LzhHeader h;
         std::string packed;
         if (FirstMember(ReadAll(*dir / "lharc113_lh1.lzh"), h, packed)) {
             gReference = Decode(packed, h.OrigSize);
             gLharcPacked = packed;
-            sample = gReference;
-            sampleName = "the reference text (lharc113_lh1.lzh)";
         }
     }
-    TextChain chain(sample);
+    std::vector<Input> inputs = {
+        {"text", "text.txt",
+         Gather({"/usr/share/common-licenses", "/usr/share/doc"}, want,
+                [](const fs::path& p, const std::string& s) { return !IsCompressed(p) && LooksLikeText(s); },
+                gReference)},
+        {"programs", "programs.bin",
+         Gather({"/usr/bin", "/usr/lib"}, want, [](const fs::path&, const std::string& s) { return IsElf(s); })},
+        {"compressed", "packed.gz",
+         Gather({"/usr/share"}, want, [](const fs::path& p, const std::string&) { return IsCompressed(p); })},
+    };
+    std::printf("LZH codec figures: %zu MB of each kind of data found on this machine, %u processors here\n",
+                sizeMb, dos::ProcessorsAvailable());
+    for (const Input& in : inputs)
+        std::printf("  %-10s %5zu files, %6.2f MB before repeating%s\n", in.column, in.data.files,
+                    static_cast<double>(in.data.distinct) / (1 << 20),
+                    std::string(in.column) == "text" && !gReference.empty() ? " (the reference text first)" : "");
+    std::printf("\n");
+
+    std::vector<Figures> figs;
+    for (const Input& in : inputs) {
+        if (in.data.bytes.empty()) {
+            figs.push_back(Figures{});
+            continue;
+        }
+        figs.push_back(Measure(in, tmp.path()));
+    }
+    auto row = [&](const char* what, auto cell) {
+        std::printf("%-40s", what);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i].data.bytes.empty())
+                std::printf(" %18s", "(none found)");
+            else
+                std::printf(" %18s", cell(figs[i]).c_str());
+        }
+        std::printf("\n");
+    };
+    auto fmt = [](const char* f, double a, double b = 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, f, a, b);
+        return std::string(buf);
+    };
+    std::printf("%-40s", "");
+    for (const Input& in : inputs) std::printf(" %18s", in.column);
+    std::printf("\n");
+    row("packed by -lh1- to", [&](const Figures& f) { return fmt("%.1f %%", f.packedPercent); });
+    row("extract, ours (to a file)", [&](const Figures& f) { return fmt("%.1f MB/s", f.oursX); });
+    if (fs::exists("/usr/bin/lha")) {
+        row("extract, lhasa lha x (to a file)", [&](const Figures& f) { return fmt("%.1f MB/s", f.lhaX); });
+        row("extract, lhasa lha p (to /dev/null)", [&](const Figures& f) { return fmt("%.1f MB/s", f.lhaP); });
+        row("ours against lha x", [&](const Figures& f) { return fmt("%.2f x", f.oursX / f.lhaX); });
+    } else {
+        std::printf("lhasa (lha) not installed: no comparison\n");
+    }
+    row("encode, one thread", [&](const Figures& f) { return fmt("%.1f MB/s", f.encAlone); });
+    row("  processor seconds", [&](const Figures& f) { return fmt("%.2f s", f.cpuAlone); });
+    row("encode, threads where they help", [&](const Figures& f) { return fmt("%.1f MB/s", f.encThreads); });
+    row("  processor seconds", [&](const Figures& f) { return fmt("%.2f s", f.cpuThreads); });
+    row("  threads started beside the caller", [&](const Figures& f) { return fmt("%.0f", f.threads); });
+    row("bytes (ours, lhasa, either encoding)", [&](const Figures& f) {
+        return std::string(f.same && f.lhaOk ? "identical" : "DIFFER");
+    });
+    std::printf("\n");
+
+    // Compression through the archive layer, on the text.
+    const std::string& text = inputs[0].data.bytes.empty() ? inputs[1].data.bytes : inputs[0].data.bytes;
+    const char* textName = inputs[0].data.bytes.empty() ? "programs" : "text";
     {
         std::ofstream f("text.txt", std::ios::binary);
-        chain.Write(f, textMb << 20, 7);
+        f << text;
     }
     {
         std::ofstream f("big.txt", std::ios::binary);
-        chain.Write(f, (textMb * 4) << 20, 8);
+        for (int i = 0; i < 4; ++i) f << text;
     }
-    {
-        std::ostringstream s;
-        chain.Write(s, 1 << 20, 9);
-        gText = s.str();
-    }
-    const double mb = static_cast<double>(textMb);
-    std::printf("LZH codec figures (text of %zu MB drawn from %s)\n\n", textMb, sampleName);
-
-    // Compression.
+    gText = text.substr(0, std::min<size_t>(text.size(), 1 << 20));
+    const double mb = static_cast<double>(text.size()) / (1 << 20);
     double tc = Best(3, [] {
         fs::remove("text.lzh");
         if (AddFile("TEXT.LZH", "TEXT.TXT") != 0) std::abort();
     });
-    uint64_t packed = fs::file_size("text.lzh");
-    std::printf("%-44s %8.1f MB/s   %zu -> %llu bytes (%.1f%%)\n", "compress, ours (AddFiles, -lh1-)", mb / tc,
-                textMb << 20, static_cast<unsigned long long>(packed), 100.0 * packed / (textMb << 20));
-
-    // The codec itself on one thread, in memory.
-    {
-        std::string text = ReadAll(tmp.path() / "text.txt");
-        double t1 = Best(3, [&] { benchmark::DoNotOptimize(Encode(text, false)); });
-        std::printf("%-44s %8.1f MB/s   (%u processors here)\n", "compress, ours (in memory, one thread)", mb / t1,
-                    dos::ProcessorsAvailable());
-    }
-
-    // A yardstick for the machine: gzip on the same text.
+    std::printf("%-44s %8.1f MB/s   (%s, the archive's fsync included)\n", "compress, ours (AddFiles)", mb / tc,
+                textName);
     for (const char* gz : {"/usr/bin/gzip", "/bin/gzip"}) {
         if (!fs::exists(gz)) continue;
         int st = 0;
-        std::string text = (tmp.path() / "text.txt").string();
-        double tg = Best(3, [&] { RunTimed({gz, "-6", "-c", text}, tmp.path(), st); });
+        std::string path = (tmp.path() / "text.txt").string();
+        double tg = Best(3, [&] { RunTimed({gz, "-6", "-c", path}, tmp.path(), st); });
         std::printf("%-44s %8.1f MB/s   (the machine's yardstick)\n", "compress, gzip -6 (to /dev/null)", mb / tg);
         break;
-    }
-
-    // Extraction, ours and lhasa's, on the same archive.
-    fs::create_directory("ours");
-    fs::create_directory("lhasa");
-    double tx = Best(3, [] {
-        fs::current_path("ours");
-        dos::LoadDriveTable("C=/");
-        if (ExtractAll("..\\TEXT.LZH") != 0) std::abort();
-        fs::current_path("..");
-        dos::LoadDriveTable("C=/");
-    });
-    bool same = ReadAll("ours/text.txt") == ReadAll("text.txt");
-    std::printf("%-44s %8.1f MB/s   %s\n", "extract, ours (Extract to a file)", mb / tx,
-                same ? "bytes identical" : "BYTES DIFFER");
-    if (fs::exists("/usr/bin/lha")) {
-        int st = 0;
-        std::string archive = (tmp.path() / "text.lzh").string();
-        double tl = Best(3, [&] { RunTimed({"/usr/bin/lha", "xqf", archive}, tmp.path() / "lhasa", st); });
-        std::printf("%-44s %8.1f MB/s   (%s)\n", "extract, lhasa (lha x, to a file)", mb / tl,
-                    st == 0 ? "ok" : "failed");
-        double tp = Best(3, [&] { RunTimed({"/usr/bin/lha", "pq", archive}, tmp.path(), st); });
-        std::printf("%-44s %8.1f MB/s   (%s)\n", "extract, lhasa (lha p, to /dev/null)", mb / tp,
-                    st == 0 ? "ok" : "failed");
-        std::printf("%-44s %8.2f x lhasa's lha x\n", "our extraction speed", tl / tx);
-    } else {
-        std::printf("lhasa (lha) not installed: no comparison\n");
     }
 
     // The reference text against LHarc 1.13c.
@@ -376,6 +501,8 @@ void Report(size_t textMb) {
                     gLharcPacked.size(),
                     ours == gLharcPacked ? "identical bytes"
                                          : ("same first " + std::to_string(common) + " bytes").c_str());
+    } else {
+        std::printf("reference text (../shared/testdata/lzh) not found: no comparison with LHarc 1.13c\n");
     }
 
     // Memory: the same work on a file four times as long.
@@ -398,8 +525,8 @@ void Report(size_t textMb) {
     }
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak RSS of this process so far: %ld KB (holds a 1 MB sample and the word chain)\n", ru.ru_maxrss);
-    std::printf("codec objects: encoder %zu bytes, decoder %zu bytes\n\n", sizeof(lh1::Encoder),
+    std::printf("peak RSS of this process so far: %ld KB (holds the three inputs)\n", ru.ru_maxrss);
+    std::printf("codec objects: encoder %zu bytes, decoder %zu bytes\n\n", lh1::Encoder::WorkingMemory(),
                 sizeof(lh1::Decoder));
     std::fflush(stdout);
     fs::current_path(old);
@@ -449,15 +576,15 @@ BENCHMARK(BM_ReferenceText)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t textMb = 8;
+    size_t sizeMb = 8;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--text-mb=", 10) == 0)
-            textMb = std::max<size_t>(1, std::strtoul(argv[i] + 10, nullptr, 10));
+        if (std::strncmp(argv[i], "--mb=", 5) == 0)
+            sizeMb = std::max<size_t>(1, std::strtoul(argv[i] + 5, nullptr, 10));
         else
             rest.push_back(argv[i]);
     }
-    Report(textMb);
+    Report(sizeMb);
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -267,6 +267,10 @@ void Tree::Update(int symbol) {
         // branch that cannot be predicted.)
         int g = run[c];
         int l = runLast[g];
+        // The next node up is read before the swap's stores, which never
+        // touch it (they write the parent entries of children, all of
+        // lower frequency than l), so that its load need not wait for them.
+        const int up = prnt[l];
         int i = son[c];
         int j = son[l];
         son[c] = static_cast<uint16_t>(j);
@@ -294,7 +298,7 @@ void Tree::Update(int symbol) {
             run[l] = run[l + 1];
             freeRuns[freeCount++] = static_cast<uint16_t>(g);
         }
-        c = prnt[l];
+        c = up;
     } while (c != 0);
 }
 

@@ -3,10 +3,13 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "dos/processors.h"
+#include "lh1_pipeline.h"
 #include "zav/lh1_encoder.h"
+#include "zav/lzh.h"
 
 namespace zav {
 namespace lh1 {
@@ -294,10 +297,11 @@ void HuffmanCoder::Code(CodeBatch& batch) {
 // on a busy machine) or when there are no threads at all. When the lanes'
 // threads keep the parse waiting (a machine so busy that they lose their
 // processors in the middle of a piece), the calling thread sends them away
-// and does all the work itself: the encoder is then about as fast as one
-// thread, not slower.
+// and does all the work itself. It then goes on at about two thirds of
+// one thread's speed: each finder still makes its own pass over the
+// window, and four passes cost more than one.
 
-int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
+int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     in_ = &in;
     out_ = &out;
     inputSize_.n = 0;
@@ -316,19 +320,25 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     batches_[0].last = false;
     coder_.Start();
 
-    // The first block tells whether the member is worth the threads: up to
-    // four finders and the coder, each on a processor of its own, and this
-    // thread, which mostly waits.
+    // The first two blocks (the finders need both to begin) tell whether the
+    // member is worth the threads: up to four finders and the coder, each on
+    // a processor of its own, and this thread, which mostly waits. A member
+    // that ends within them, or one whose start has nothing for the finders,
+    // is done by this thread alone.
+    threadsStarted_ = 0;
     if (int rc = ReadBlock()) return rc;
     if (inputSize_.n == 0) return 0;
+    if (!ended_)
+        if (int rc = ReadBlock()) return rc;
     const unsigned cpus = dos::ProcessorsAvailable();
-    threaded_ = useThreads_ && !ended_ && cpus > 1;
+    threaded_ = useThreads_ && !ended_ && cpus > 1 &&
+                (alwaysThreaded_ || WorthThreads(input_.block[0], static_cast<size_t>(kBlock)));
     finders_ = !threaded_ ? 1 : cpus >= 6 ? 4 : cpus >= 4 ? 2 : 1;
     for (int j = 0; j < finders_; ++j) finder_[j].Start(j, finders_, links_);
     if (threaded_) StartThreads();
     // The threads end with this call, whichever way it returns.
     struct Stop {
-        Encoder& e;
+        Pipeline& e;
         ~Stop() { e.StopThreads(); }
     } stop{*this};
 
@@ -350,7 +360,7 @@ int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
     }
 }
 
-Encoder::InputState Encoder::Input() const {
+Pipeline::InputState Pipeline::Input() const {
     InputState s;
     s.ended = ended_.load(std::memory_order_acquire);
     s.blocks = blocksRead_.n.load(std::memory_order_acquire);
@@ -361,21 +371,40 @@ Encoder::InputState Encoder::Input() const {
 // A finder may take block b once its results have a free place and the
 // input holds the block and the next one (the last F - 1 positions look
 // ahead into it), or all of the input is in.
-bool Encoder::Findable(uint64_t b, const InputState& in) const {
+bool Pipeline::Findable(uint64_t b, const InputState& in) const {
     if (b >= parsed_.n.load(std::memory_order_acquire) + MatchFinder::kResultBlocks) return false;
     return in.ended ? b * kBlock < in.size : in.blocks >= b + 2;
 }
 
-bool Encoder::Found(uint64_t b) const {
+bool Pipeline::Found(uint64_t b) const {
     for (int j = 0; j < finders_; ++j)
         if (found_[j].n.load(std::memory_order_acquire) <= b) return false;
     return true;
 }
 
+// Counts the positions whose next three bytes came before in the block
+// (the last earlier position with the same hash is compared): about the
+// share of the data that matches will cover. Text and programs give well
+// over half, compressed data next to nothing.
+bool Pipeline::WorthThreads(const uint8_t* data, size_t n) {
+    constexpr int kHashBits = 12;
+    uint16_t last[1 << kHashBits] = {};  // position + 1, 0 for none
+    size_t repeats = 0;
+    for (size_t i = 0; i + 3 <= n; ++i) {
+        const uint32_t key = static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+                             static_cast<uint32_t>(data[i + 2]) << 16;
+        const uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+        const size_t before = last[h];
+        if (before != 0 && std::memcmp(data + before - 1, data + i, 3) == 0) ++repeats;
+        last[h] = static_cast<uint16_t>(i + 1);
+    }
+    return repeats * 4 >= n;
+}
+
 // Fills the next place of the ring as far as the input goes (the source
 // may give less than asked); a short block is the last one. The sizes are
 // published before the count of blocks, and both before the end.
-int Encoder::ReadBlock() {
+int Pipeline::ReadBlock() {
     const uint64_t blocks = blocksRead_.n.load(std::memory_order_relaxed);
     uint8_t* const block = input_.block[blocks % InputRing::kBlocks];
     size_t have = 0;
@@ -396,7 +425,7 @@ int Encoder::ReadBlock() {
 }
 
 // Runs finder j's next block if it is ready and no other thread has it.
-bool Encoder::TryFind(int j) {
+bool Pipeline::TryFind(int j) {
     if (finderBusy_[j].v.exchange(true, std::memory_order_acquire)) return false;
     const uint64_t b = found_[j].n.load(std::memory_order_relaxed);
     const InputState input = Input();
@@ -416,7 +445,7 @@ bool Encoder::TryFind(int j) {
 // The calling thread takes on the blocks that the parse of block b waits
 // for, at once without threads, else those no thread has claimed after a
 // while.
-bool Encoder::HelpFinders(uint64_t b) {
+bool Pipeline::HelpFinders(uint64_t b) {
     if (threaded_ && mainWaits_.Await([&] { return Found(b); }, kSpins, kPatience)) return true;
     bool ran = false, claimed = false;
     for (int j = 0; j < finders_; ++j) {
@@ -432,7 +461,7 @@ bool Encoder::HelpFinders(uint64_t b) {
 
 // From now on the calling thread runs every lane; the lanes' threads end
 // after the piece they are at.
-void Encoder::GoAlone() {
+void Pipeline::GoAlone() {
     threaded_ = false;
     alone_.store(true);
     findersWait_.Notify();
@@ -440,7 +469,7 @@ void Encoder::GoAlone() {
 }
 
 // Runs the coder on its next batch if there is one and no other thread has it.
-bool Encoder::TryCode() {
+bool Pipeline::TryCode() {
     if (coderBusy_.v.exchange(true, std::memory_order_acquire)) return false;
     const uint64_t n = coded_.n.load(std::memory_order_relaxed);
     const bool ready = !stop_.load(std::memory_order_relaxed) && filled_.n.load(std::memory_order_acquire) > n;
@@ -458,7 +487,7 @@ bool Encoder::TryCode() {
 
 // The greedy parse: at each position the longest match if it has 3 bytes
 // or more (cut to what is left of the input), else the byte itself.
-int Encoder::ParseBlock(uint64_t b, const InputState& input) {
+int Pipeline::ParseBlock(uint64_t b, const InputState& input) {
     const uint64_t begin = b * static_cast<uint64_t>(kBlock);
     const uint64_t size = input.ended ? input.size : kUnknownSize;
     const uint64_t end = begin + kBlock < size ? begin + kBlock : size;
@@ -489,7 +518,7 @@ int Encoder::ParseBlock(uint64_t b, const InputState& input) {
     return end == size ? PassBatch(true) : 0;
 }
 
-int Encoder::PassBatch(bool last) {
+int Pipeline::PassBatch(bool last) {
     const uint64_t filled = filled_.n.load(std::memory_order_relaxed);
     batches_[filled % kBatches].last = last;
     filled_.n.store(filled + 1, std::memory_order_release);
@@ -504,7 +533,7 @@ int Encoder::PassBatch(bool last) {
     return 0;
 }
 
-int Encoder::FlushOldest() {
+int Pipeline::FlushOldest() {
     const uint64_t n = flushed_;
     auto coded = [&] { return coded_.n.load(std::memory_order_acquire) > n; };
     while (!coded()) {
@@ -527,14 +556,45 @@ int Encoder::FlushOldest() {
     return 0;
 }
 
+// --- the public face ---------------------------------------------------------------------
+
+Encoder::Encoder() : pipeline_(new (std::nothrow) Pipeline) {}
+Encoder::~Encoder() = default;
+
+int Encoder::Encode(ByteSource& in, OutputBuffer& out) {
+    return pipeline_ ? pipeline_->Encode(in, out) : kLzhNoMemory;
+}
+
+uint64_t Encoder::BytesIn() const { return pipeline_ ? pipeline_->BytesIn() : 0; }
+
+void Encoder::UseThreads(bool on) {
+    if (pipeline_) pipeline_->UseThreads(on);
+}
+
+void Encoder::GoAloneAfter(uint64_t blocks) {
+    if (pipeline_) pipeline_->GoAloneAfter(blocks);
+}
+
+void Encoder::AlwaysThreaded(bool on) {
+    if (pipeline_) pipeline_->AlwaysThreaded(on);
+}
+
+int Encoder::ThreadsOfLastMember() const { return pipeline_ ? pipeline_->ThreadsOfLastMember() : 0; }
+
+size_t Encoder::WorkingMemory() { return sizeof(Pipeline); }
+
 // --- the threads -----------------------------------------------------------------------
 
 // Without all of its threads the calling thread runs every lane; those
 // that did start end at once.
-void Encoder::StartThreads() {
+void Pipeline::StartThreads() {
     try {
-        for (int j = 0; j < finders_; ++j) threads_[j] = std::thread(&Encoder::RunFinder, this, j);
-        threads_[kMaxFinders] = std::thread(&Encoder::RunCoder, this);
+        for (int j = 0; j < finders_; ++j) {
+            threads_[j] = std::thread(&Pipeline::RunFinder, this, j);
+            ++threadsStarted_;
+        }
+        threads_[kMaxFinders] = std::thread(&Pipeline::RunCoder, this);
+        ++threadsStarted_;
     } catch (const std::system_error&) {
         GoAlone();
         for (auto& t : threads_)
@@ -542,7 +602,7 @@ void Encoder::StartThreads() {
     }
 }
 
-void Encoder::StopThreads() {
+void Pipeline::StopThreads() {
     stop_.store(true);
     findersWait_.Notify();
     coderWaits_.Notify();
@@ -550,7 +610,7 @@ void Encoder::StopThreads() {
         if (t.joinable()) t.join();
 }
 
-void Encoder::RunFinder(int j) {
+void Pipeline::RunFinder(int j) {
     for (;;) {
         bool done = false;
         findersWait_.Await(
@@ -567,7 +627,7 @@ void Encoder::RunFinder(int j) {
     }
 }
 
-void Encoder::RunCoder() {
+void Pipeline::RunCoder() {
     for (;;) {
         bool done = false;
         coderWaits_.Await(

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "codec_helpers.h"
+#include "dos/processors.h"
 #include "testsupport/testsupport.h"
 #include "zav/lzh_codec.h"
 
@@ -384,6 +385,7 @@ TEST(Lh1RoundTrip, EmptyInputGivesNoBytes) {
 std::string Lh1EncodeWith(lh1::Encoder& enc, const std::string& data, bool thread,
                           uint64_t aloneAfter = ~uint64_t{0}) {
     enc.UseThreads(thread);
+    enc.AlwaysThreaded(thread);  // noise too, which would be done alone
     enc.GoAloneAfter(aloneAfter);
     MemorySource src(data, 1000);
     StringOutput out;
@@ -440,6 +442,38 @@ TEST(Lh1Encoder, SeededInputsGiveTheSameBytesEitherWay) {
         ASSERT_TRUE(Lh1EncodeWith(*enc, data, true, after) == Lh1EncodeWith(*enc, data, false))
             << "size " << size << " kind " << kind << " after " << after;
     }
+}
+
+TEST(Lh1Encoder, ThreadsOnlyForDataTheyCanSpeedUp) {
+    // Text gets the threads (where there are processors for them); noise,
+    // where every byte is a literal for the coder, and a member of at most
+    // two blocks are done by the calling thread alone. The bytes are the same.
+    const bool several = dos::ProcessorsAvailable() > 1;
+    struct Case {
+        const char* what;
+        std::string data;
+        bool threads;
+    } cases[] = {
+        {"text", MakeText(200000, 5), several},
+        {"noise", MakeData(1, 200000, 6), false},
+        {"noise after text", MakeText(5000, 7) + MakeData(1, 200000, 8), several},
+        {"one block of text", MakeText(4096, 9), false},
+        {"two blocks of text", MakeText(8000, 10), false},
+    };
+    auto enc = std::make_unique<lh1::Encoder>();
+    for (const Case& c : cases) {
+        enc->UseThreads(true);
+        enc->AlwaysThreaded(false);
+        MemorySource src(c.data);
+        StringOutput out;
+        ASSERT_EQ(enc->Encode(src, out), 0) << c.what;
+        out.Flush();
+        EXPECT_EQ(enc->ThreadsOfLastMember() > 0, c.threads) << c.what;
+        EXPECT_TRUE(out.out == Lh1EncodeWith(*enc, c.data, false)) << c.what;
+    }
+    // The test seam gives noise the threads too.
+    Lh1EncodeWith(*enc, MakeData(1, 200000, 6), true);
+    EXPECT_EQ(enc->ThreadsOfLastMember() > 0, several);
 }
 
 // Output that fails at its n-th flush.

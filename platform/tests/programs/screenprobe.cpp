@@ -11,6 +11,7 @@
 //   k:N     read N keys (ReadBiosKey) into the key log    K  peek once into the key log
 //   t:MS    WaitForKey(MS), "T" or "F" into the key log
 //   r  RefreshScreen   z  ShutdownScreen   q:MS  sleep
+//   P  "P<n>;" into the key log: the calls of poll() since the last P
 //   caller:IN,OUT  SetCallerLine(IN, OUT)
 //   x:CODE  exit now with CODE (no exit handlers of the program's own)
 //   h:CODE  Halt(CODE)         e!:CODE  RunError(CODE)
@@ -27,6 +28,7 @@
 #include "dos/runtime.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
+#include "testsupport/pollcount.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ std::string Unescape(const std::string& s) {
 }
 
 std::string keyLog, keyLogFile, dumpFile;
+uint64_t pollsLogged = 0;
 
 void Finish() {
     if (!keyLogFile.empty()) std::ofstream(keyLogFile, std::ios::binary) << keyLog;
@@ -116,7 +119,11 @@ int main(int argc, char** argv) {
             dos::SetCallerLine(in, out);
         } else if (op == "r") dos::RefreshScreen();
         else if (op == "z") dos::ShutdownScreen();
-        else if (op == "q") usleep(static_cast<useconds_t>(std::stoi(arg)) * 1000);
+        else if (op == "P") {
+            const uint64_t polls = testsupport::PollsSoFar().calls;
+            keyLog += "P" + std::to_string(polls - pollsLogged) + ";";
+            pollsLogged = polls;
+        } else if (op == "q") usleep(static_cast<useconds_t>(std::stoi(arg)) * 1000);
         else if (op == "x") {
             Finish();
             std::exit(std::stoi(arg));

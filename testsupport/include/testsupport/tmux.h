@@ -25,7 +25,7 @@ public:
     void SendKeys(const std::string& keyNames);
     void Type(const std::string& text);
     // The pane as text (with the colour escapes when asked), read again and
-    // again until it holds 'want' or a few seconds have passed.
+    // again until it holds 'want' or ten seconds have passed.
     std::string CaptureUntil(const std::string& want, bool escapes = false);
 
     // The text quoted for the shell.

@@ -2,179 +2,34 @@
 // adaptive Huffman code, run as a pipeline on machines with several
 // processors.
 #pragma once
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "zav/lzh_codec.h"
 
 namespace zav {
 namespace lh1 {
 
-// (Each part of the encoder that one thread writes starts a cache line of
-// its own, so that threads never share a line they write.)
-
-// A batch of codes on their way from the parse to the Huffman coder: each
-// token is a symbol (a literal or a match length) with the match position
-// above it. The coder's bytes come back in the same batch.
-struct alignas(64) CodeBatch {
-    static constexpr int kTokens = 1024;
-    uint32_t token[kTokens];
-    int count = 0;
-    bool last = false;  // the member's final batch: the coder pads its last byte
-    // A symbol's code has at most 32 bits and a position's 14, so 8 bytes a
-    // token, and 8 more for the word-wise store of the last one.
-    uint8_t bytes[kTokens * 8 + 8];
-    size_t used = 0;
-};
-
-// The adaptive Huffman half of -lh1-: symbol codes, then the tree's update,
-// and the position codes; batch after batch, the bits carried across.
-class alignas(64) HuffmanCoder {
-public:
-    void Start();
-    void Code(CodeBatch& batch);
-
-private:
-    Tree tree_;
-    uint64_t acc_ = 0;
-    int accBits_ = 0;
-};
-
-// The input as the encoder keeps it: a ring of blocks of kBlock bytes, by
-// absolute offset.
-struct alignas(64) InputRing {
-    static constexpr int kBlocks = 8;
-    uint8_t block[kBlocks][kBlock];
-    uint8_t At(uint64_t x) const { return block[(x / kBlock) % kBlocks][x % kBlock]; }
-};
-
-// The links of the match trees of all finders, in one array so that a
-// node's parent entry may name a child slot or a root alike: each finder's
-// children (slots 2p and 2p + 1 of its node p; each finder's part starts a
-// cache line), then the roots of the 65,536 trees, each finder's share
-// together.
-struct alignas(64) TreeLinks {
-    static constexpr int kFinders = 4;
-    static constexpr int kNodeSlots = 2 * (kWindow + 1);
-    static constexpr int kStride = (kNodeSlots + 31) / 32 * 32;
-    static constexpr int kRoots = 256 * 256;
-    uint16_t slot[kFinders * kStride + kRoots];
-};
-
-// The binary search trees over the window (those of the published LZSS
-// coder, split by LHarc's rule) and, for every position of the input, the
-// longest match they give: its length (0 to 60) and its position
-// (distance - 1). Block after block of positions.
-// A finder may keep only a share of the trees (part of parts): the
-// positions of the other trees then give 0. A tree's history does not
-// depend on the others, so several finders together give the results of one.
-class alignas(64) MatchFinder {
-public:
-    static constexpr int kResultBlocks = 4;
-
-    // Finder `part` of `parts` (1, 2 or 4), with its links in `links`.
-    void Start(int part, int parts, TreeLinks& links);
-    // Positions [b * kBlock, (b + 1) * kBlock) of an input of `size` bytes
-    // (known once the input ended, else the end is beyond this block and
-    // the next one, which `in` must hold).
-    void FindBlock(const InputRing& in, uint64_t b, uint64_t size);
-    const uint8_t* Lengths(uint64_t b) const { return length_[b % kResultBlocks]; }
-    const uint16_t* Positions(uint64_t b) const { return position_[b % kResultBlocks]; }
-
-private:
-    uint32_t InsertNode(int r, uint32_t tree);
-    void DeleteNode(int p);
-
-    uint16_t* link_ = nullptr;  // this finder's slots in the links
-    uint32_t rootSlot_ = 0;     // the slot of its first tree's root
-    uint32_t part_ = 0;
-    int shift_ = 16;              // the hash of a tree above this bit names its finder
-    uint32_t treeMask_ = 0xFFFF;  // and below it the tree among the finder's own
-    int s_ = 0, r_ = 0;           // the oldest and the current place in the window
-    uint8_t length_[kResultBlocks][kBlock];
-    uint16_t position_[kResultBlocks][kBlock];
-    // The window, its first F - 1 bytes mirrored behind it, and slack for
-    // word-wise comparison.
-    uint8_t text_[kWindow + kLookAhead + 16];
-    uint32_t dad_[kWindow + 1];  // the slot that holds each node, or none
-};
-
-// Where one thread waits for another's progress: the waiter first spins on
-// its condition for a while (the other side is usually microseconds away,
-// and waking a sleeping thread costs more), then sleeps until Notify.
-class alignas(64) Signal {
-public:
-    // Until ready() holds, or at most `patience`; the result is ready().
-    template <class Ready>
-    bool Await(Ready ready, int spins, std::chrono::microseconds patience = std::chrono::microseconds::max()) {
-        for (int i = 0; i < spins; ++i) {
-            if (ready()) return true;
-            Relax();
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        // Either the condition below sees the other side's new state, or
-        // the other side's Notify sees this sleeper (the fences order each
-        // side's store before its load).
-        sleepers_.fetch_add(1);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        bool ok;
-        if (patience == std::chrono::microseconds::max()) {
-            while (!(ok = ready())) wake_.wait(lock);
-        } else {
-            ok = wake_.wait_for(lock, patience, ready);
-        }
-        sleepers_.fetch_sub(1);
-        return ok;
-    }
-    // After the state that a waiter's condition reads has changed.
-    void Notify() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (sleepers_.load() == 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        wake_.notify_all();
-    }
-
-private:
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::atomic<int> sleepers_{0};
-};
-
-// A count that one thread advances and others read.
-struct alignas(64) Progress {
-    std::atomic<uint64_t> n{0};
-};
-
-// Set by the thread that runs a lane's next piece of work.
-struct alignas(64) Claim {
-    std::atomic<bool> v{false};
-};
+class Pipeline;  // the working state, private to the codec
 
 // Streaming encoder: greedy LZSS (longest match, the nearest among equal
 // lengths met in the tree), then adaptive Huffman.
-// On a machine with more than one processor, a member of more than one
-// block is encoded by a pipeline: match finders on threads of their own
+// On a machine with more than one processor, a member of more than two
+// blocks is encoded by a pipeline: match finders on threads of their own
 // (one, or two or four sharing the trees out where there are processors
 // for them), the greedy parse on the calling thread, the Huffman coder on a
 // thread of its own. All reading and writing stays on the calling thread,
-// which also takes the others' work over when they fall behind. The bytes
-// are the same either way. The object is about 570 KB.
+// which also takes the others' work over when they fall behind. Shorter
+// members, and data that the finders cannot speed up (already compressed:
+// no matches, a code for every byte), are done by the calling thread alone;
+// idle threads sleep. The bytes are the same either way. The working state
+// (about 570 KB) is taken when the encoder is made; without it every Encode
+// fails with error 8.
 class Encoder {
 public:
-    Encoder() = default;
-    ~Encoder() { StopThreads(); }
+    Encoder();
+    ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
@@ -182,82 +37,24 @@ public:
     // flushed whenever 4,096 bytes are in it; its Data must hold at least
     // 4,096 + 64 bytes. The caller flushes the rest at the end.
     int Encode(ByteSource& in, OutputBuffer& out);
-    uint64_t BytesIn() const { return inputSize_.n.load(std::memory_order_relaxed); }
+    // Bytes read by the last Encode.
+    uint64_t BytesIn() const;
     // Whether the pipeline's threads may be used; on by default.
-    void UseThreads(bool on) { useThreads_ = on; }
+    void UseThreads(bool on);
     // Test seam: the calling thread takes every lane over once this many
     // blocks are parsed, as it does on a machine too busy for the threads.
-    void GoAloneAfter(uint64_t blocks) { aloneAfter_ = blocks; }
+    void GoAloneAfter(uint64_t blocks);
+    // Test seam: threads for every member of more than two blocks, even one
+    // whose data they cannot speed up (which is otherwise done alone).
+    void AlwaysThreaded(bool on);
+    // How many threads the last Encode started beside the calling thread.
+    int ThreadsOfLastMember() const;
+
+    // The bytes of the working state.
+    static size_t WorkingMemory();
 
 private:
-    static constexpr int kMaxFinders = TreeLinks::kFinders;
-    static constexpr int kBatches = 4;
-    // A waiting thread spins this often before it sleeps; the calling
-    // thread takes on a lane's work after waiting this long for it.
-    static constexpr int kSpins = 2000;
-    static constexpr std::chrono::microseconds kPatience{500};
-    // Waits of that length for lanes that their threads hold, before the
-    // calling thread goes on alone (and one more for every 256 blocks, so
-    // that a rare hiccup of a long member does not count).
-    static constexpr uint64_t kMaxStalls = 3;
-
-    // What the finders wait for, as one of them sees it.
-    struct InputState {
-        uint64_t blocks, size;  // size: known once ended
-        bool ended;
-    };
-    InputState Input() const;
-    bool Findable(uint64_t b, const InputState& in) const;
-    bool Found(uint64_t b) const;  // all finders are through block b
-
-    int ReadBlock();  // the next block of the input into the ring
-    bool TryFind(int j);
-    bool HelpFinders(uint64_t b);
-    bool TryCode();
-    void GoAlone();
-    int ParseBlock(uint64_t b, const InputState& in);
-    int Emit(uint32_t token) {
-        CodeBatch& batch = batches_[filled_.n.load(std::memory_order_relaxed) % kBatches];
-        batch.token[batch.count++] = token;
-        return batch.count == CodeBatch::kTokens ? PassBatch(false) : 0;
-    }
-    int PassBatch(bool last);  // hands the batch being filled to the coder
-    int FlushOldest();         // the oldest coded batch's bytes go out
-    void StartThreads();
-    void StopThreads();
-    void RunFinder(int j);
-    void RunCoder();
-
-    ByteSource* in_ = nullptr;
-    OutputBuffer* out_ = nullptr;
-    bool useThreads_ = true;
-    bool threaded_ = false;
-    int finders_ = 1;
-    uint64_t parsePos_ = 0;  // the next position the parse codes
-    uint64_t flushed_ = 0;   // batches whose bytes went out
-
-    MatchFinder finder_[kMaxFinders];
-    TreeLinks links_;
-    HuffmanCoder coder_;
-    CodeBatch batches_[kBatches];
-    InputRing input_;
-
-    // The pipeline's state: each count is advanced by the calling thread,
-    // or by the one thread at a time that holds its lane's claim.
-    Progress blocksRead_;
-    Progress inputSize_;  // bytes read
-    std::atomic<bool> ended_{false};
-    Progress parsed_;              // blocks parsed
-    Progress found_[kMaxFinders];  // blocks each finder is through
-    Progress filled_;              // batches handed to the coder
-    Progress coded_;               // batches the coder is through
-    Claim finderBusy_[kMaxFinders], coderBusy_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> alone_{false};  // the calling thread runs every lane
-    uint64_t stalls_ = 0;
-    uint64_t aloneAfter_ = ~uint64_t{0};
-    Signal mainWaits_, findersWait_, coderWaits_;
-    std::thread threads_[kMaxFinders + 1];
+    std::unique_ptr<Pipeline> pipeline_;
 };
 
 }  // namespace lh1

@@ -1,8 +1,7 @@
-// Test helper: runs a program on a pseudo-terminal and types into it as a
-// person does, one key at a time with a pause after each; collects what the
-// program sent to the terminal.
+// Runs a program on a pseudo-terminal and types into it as a person does,
+// one key at a time with a pause after each; collects what the program sent
+// to the terminal.
 #pragma once
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,8 +14,9 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testsupport/fdread.h"
 
 namespace ptyrun {
 
@@ -46,20 +46,6 @@ inline Options WithEnv(std::map<std::string, std::string> env) {
     return o;
 }
 
-inline void Drain(int fd, std::string& out, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
-
 inline Result Run(const std::string& program, const std::vector<std::string>& args, const std::vector<Key>& keys,
                   const Options& o = {}) {
     Result r;
@@ -82,20 +68,20 @@ inline Result Run(const std::string& program, const std::vector<std::string>& ar
     }
     if (o.waitForOutput) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeoutMs);
-        while (r.output.empty() && std::chrono::steady_clock::now() < end) Drain(master, r.output, 50);
-        Drain(master, r.output, 50);
+        while (r.output.empty() && std::chrono::steady_clock::now() < end) testsupport::DrainFor(master, r.output, 50);
+        testsupport::DrainFor(master, r.output, 50);
     }
     for (const Key& k : keys) {
         ssize_t w = write(master, k.bytes.data(), k.bytes.size());
         (void)w;
-        Drain(master, r.output, k.pauseMs);
+        testsupport::DrainFor(master, r.output, k.pauseMs);
     }
     if (o.afterTyping) o.afterTyping(pid, master);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeoutMs);
     int status = 0;
     rusage ru{};
     for (;;) {
-        Drain(master, r.output, 20);
+        testsupport::DrainFor(master, r.output, 20);
         pid_t w = wait4(pid, &status, WNOHANG, &ru);
         if (w == pid || w < 0) break;  // ended (or reaped by the test itself)
         if (std::chrono::steady_clock::now() > end) {
@@ -104,7 +90,7 @@ inline Result Run(const std::string& program, const std::vector<std::string>& ar
             break;
         }
     }
-    Drain(master, r.output, 20);
+    testsupport::DrainFor(master, r.output, 20);
     close(master);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
