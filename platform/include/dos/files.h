@@ -49,6 +49,13 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
 // it (name and extension compared apart, '*' fills the rest of its part).
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
+// Whether DOS could make an entry of this name (one component, no
+// directory): no control bytes, no wildcards, none of " + , ; < = > [ ] |.
+// Every call that makes a new entry (files, directories, rename targets)
+// refuses another name with error 3, as DOS does; existing host entries of
+// any name can still be opened, renamed and deleted.
+bool IsValidDosName(const std::string& name);
+
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' exists
