@@ -282,6 +282,12 @@ int RenameFile(const std::string& from, const std::string& to) {
     return errno == ENOENT ? kPathNotFound : FromErrno(errno);
 }
 
+bool SameEntry(const std::string& a, const std::string& b) {
+    HostEntry ea = Resolve(a, false);
+    HostEntry eb = Resolve(b, false);
+    return ea.error == 0 && eb.error == 0 && ea.st.st_dev == eb.st.st_dev && ea.st.st_ino == eb.st.st_ino;
+}
+
 int DeleteFile(const std::string& path) {
     HostEntry e = Resolve(path, false);
     if (e.error) return e.error;

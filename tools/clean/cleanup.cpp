@@ -50,8 +50,8 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
         NodeEntry node = ReadNodeEntry(list);
         if (IsBlank(node)) continue;
         std::string dir = node.Directory;
-        if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + dir, kExitNodeList);
-        Report(" Cleaning up: " + UpperText(dir) + " (" + node.BbsName + ")");
+        if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + ShownText(dir), kExitNodeList);
+        Report(" Cleaning up: " + ShownText(UpperText(dir) + " (" + node.BbsName + ")"));
         SweepDirectory(dir, ownCode + "*.*", 0, [&](const std::string& name) { return pending.Contains(name); });
     }
     // The end of the list also shows when the next read failed; the failure
@@ -64,7 +64,7 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
 void CleanRoutedDirectory(const std::string& routeDir, const std::string& ownCode,
                           const PendingAttachments& pending) {
     for (const RoutedPattern& pattern : kRoutedPatterns) {
-        Report(" Cleaning up: " + UpperText(routeDir) + pattern.label);
+        Report(" Cleaning up: " + ShownText(UpperText(routeDir)) + pattern.label);
         SweepDirectory(routeDir, pattern.mask, dos::kAnyFile, [&](const std::string& name) {
             return pending.Contains(name) || IsKeptRoutedName(name, ownCode);
         });

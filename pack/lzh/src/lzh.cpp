@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/replace.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -125,6 +126,7 @@ int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawO
     // The end marker, or the end of the file where the marker is missing.
     if (got == 0 || raw[0] == 0) {
         end = true;
+        EndMarkMissing = got == 0;
         return 0;
     }
     if (got < kLzhFixedHeader) return kLzhBadHeader;
@@ -137,6 +139,7 @@ int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawO
 }
 
 int LzhReader::ListMembers(LzhMemberList& list, const FileSpecList* mask) {
+    EndMarkMissing = false;
     uint64_t pos = StartOffset;
     while (pos <= 0xFFFFFFFFu) {
         LzhHeader h;
@@ -345,14 +348,24 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     }
     int closeRc = out.Close();
     if (rc == 0) rc = closeRc;
+    const bool badCrc = rc == 0 && Crc != h.Crc;
     if (rc == 0) {
-        // Into place: the complete file replaces any older one of that name.
-        // A new name (the usual case) needs no look for an older file first.
+        // Into place: the complete file replaces any older one of that name
+        // in one step, keeping that entry's spelling. A new name (the usual
+        // case) needs no look for an older file first. A member that fails
+        // its check never takes an older file's place; under a new name it
+        // stays, as LHarc leaves it.
         rc = dos::RenameFile(temp, outName);
         if (rc == dos::kAccessDenied) {
             uint8_t attr = 0;
-            rc = dos::GetFileAttr(outName, attr) == 0 ? dos::DeleteFile(outName) : dos::kAccessDenied;
-            if (rc == 0) rc = dos::RenameFile(temp, outName);
+            if (dos::GetFileAttr(outName, attr) != 0) {
+                rc = dos::kAccessDenied;
+            } else if (badCrc) {
+                dos::DeleteFile(temp);
+                return kLzhBadCrc;
+            } else {
+                rc = dos::ReplaceFile(temp, outName);
+            }
         }
         if (rc != 0) rc = kLzhCannotCreate;
     }
@@ -361,7 +374,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         return rc;
     }
     dos::SetFileTime(outName, h.PackedTime());
-    if (Crc != h.Crc) return kLzhBadCrc;
+    if (badCrc) return kLzhBadCrc;
     return 0;
 }
 

@@ -63,6 +63,9 @@ int DeleteFile(const std::string& path);
 // Makes a directory's entries (creations, renames, deletions) durable on the
 // host's disk (fsync of the directory). 3 when it is not a directory.
 int SyncDirectory(const std::string& dosDir);
+// Whether two paths name one existing entry of the host (also through
+// different drives, spellings or links).
+bool SameEntry(const std::string& a, const std::string& b);
 int GetFileAttr(const std::string& path, uint8_t& attr);
 int SetFileAttr(const std::string& path, uint8_t attr);  // read-only maps to the owner write bit
 int GetFileTime(const std::string& path, uint32_t& packed);

@@ -101,6 +101,9 @@ class LzhReader : public LzhArchive {
 public:
     uint16_t Crc = 0;          // running CRC of the member being extracted
     uint32_t StartOffset = 0;  // position of the first header
+    // The last member list ended at the end of the file, not at the end
+    // marker: the archive may have been cut at a member boundary.
+    bool EndMarkMissing = false;
 
     LzhReader() = default;  // unopened; use OpenArchive
     ~LzhReader() override;
