@@ -250,6 +250,18 @@ TEST_F(ZavScore, InformationInAnyCaseEndsWith255BeforeAnythingElse) {
     }
 }
 
+// A board name that no DOS program could create ("/?" typed for help, a
+// wildcard) never becomes a host file of that name.
+TEST_F(ZavScore, ANameDosCannotMakeCreatesNoFile) {
+    WriteFile(dir / "zav.dat", Dat(Fixture()));
+    for (const std::string name : {"/?", "?", "A*.ASC", "B\x1B.ASC"}) {
+        auto r = Score({name});
+        EXPECT_NE(r.exitCode, 0) << name << "\n" << r.out;
+        EXPECT_EQ(testsupport::ListDir(dir.path()), std::vector<std::string>{"zav.dat"}) << name;
+    }
+    EXPECT_FALSE(testsupport::fs::exists("/?"));
+}
+
 TEST_F(ZavScore, AnOutputFileThatCannotBeCreatedEndsWithTheRuntimeError) {
     WriteFile(dir / "zav.dat", Dat(Fixture()));
     auto r = Score({"a.asc", "nodir/a.ans", "a.avt"});

@@ -41,6 +41,9 @@ bool IsBlank(const NodeEntry& node) {
            (node.MailFlag == ' ' || node.MailFlag == '\0');
 }
 
+// The lock file of a game directory is never swept away under its holder.
+bool IsGameLock(const std::string& name) { return UpperText(name) == kGameLockFile; }
+
 }  // namespace
 
 void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& pending) {
@@ -52,7 +55,8 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
         std::string dir = node.Directory;
         if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + ShownText(dir), kExitNodeList);
         Report(" Cleaning up: " + ShownText(UpperText(dir) + " (" + node.BbsName + ")"));
-        SweepDirectory(dir, ownCode + "*.*", 0, [&](const std::string& name) { return pending.Contains(name); });
+        SweepDirectory(dir, ownCode + "*.*", 0,
+                       [&](const std::string& name) { return pending.Contains(name) || IsGameLock(name); });
     }
     // The end of the list also shows when the next read failed; the failure
     // comes out on the read of what would have been the next address line.
@@ -66,7 +70,7 @@ void CleanRoutedDirectory(const std::string& routeDir, const std::string& ownCod
     for (const RoutedPattern& pattern : kRoutedPatterns) {
         Report(" Cleaning up: " + ShownText(UpperText(routeDir)) + pattern.label);
         SweepDirectory(routeDir, pattern.mask, dos::kAnyFile, [&](const std::string& name) {
-            return pending.Contains(name) || IsKeptRoutedName(name, ownCode);
+            return pending.Contains(name) || IsKeptRoutedName(name, ownCode) || IsGameLock(name);
         });
     }
 }

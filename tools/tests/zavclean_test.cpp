@@ -3,6 +3,7 @@
 // cleans; no arguments, no terminal, standard output compared byte for byte
 // (C locale, so character 254 is the byte 0xFE).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -280,6 +281,31 @@ TEST(Zavclean, ABlankOrCutConfigurationCleansNothing) {
         EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP"}));
         EXPECT_EQ(g.List("route"), Names({"XYZ0002.REP"}));
     }
+}
+
+// While another program holds the game directory's lock (a packer run),
+// the clean-up waits a short while, then ends without touching anything.
+TEST(Zavclean, AnotherRunInTheGameDirectoryStopsItChangingNothing) {
+    Game g;
+    g.Config(g.Dos("net"), "XYZ", g.Dos("route"));
+    g.Dir("net");
+    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+    g.File("node1/XYZ0001.REP");
+    g.File("route/XYZ0002.REP");
+    const int fd = ::open((g.Host("") / "ZAV.LCK").c_str(), O_RDONLY | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = g.Clean();
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_EQ(r.out, kBanner +
+                         "\xFE ERROR: Another program is working in this game directory (ZAV.LCK is locked); nothing "
+                         "was changed.\n");
+    EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP"}));
+    EXPECT_EQ(g.List("route"), Names({"XYZ0002.REP"}));
+    ::close(fd);
+    r = g.Clean();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(g.List("node1"), Names({}));
 }
 
 // Line 6 counts with its first three characters, in either case.
