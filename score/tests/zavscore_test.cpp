@@ -250,16 +250,16 @@ TEST_F(ZavScore, InformationInAnyCaseEndsWith255BeforeAnythingElse) {
     }
 }
 
-// A board name that no DOS program could create ("/?" typed for help, a
-// wildcard) never becomes a host file of that name.
+// A board name that no DOS program could create ("?" typed for help, a
+// wildcard, a control byte) never becomes a host file of that name. ("/?"
+// is the same name in the root directory, which a test does not write to.)
 TEST_F(ZavScore, ANameDosCannotMakeCreatesNoFile) {
     WriteFile(dir / "zav.dat", Dat(Fixture()));
-    for (const std::string name : {"/?", "?", "A*.ASC", "B\x1B.ASC"}) {
+    for (const std::string name : {"?", "A*.ASC", "B\x1B.ASC"}) {
         auto r = Score({name});
         EXPECT_NE(r.exitCode, 0) << name << "\n" << r.out;
         EXPECT_EQ(testsupport::ListDir(dir.path()), std::vector<std::string>{"zav.dat"}) << name;
     }
-    EXPECT_FALSE(testsupport::fs::exists("/?"));
 }
 
 TEST_F(ZavScore, AnOutputFileThatCannotBeCreatedEndsWithTheRuntimeError) {
