@@ -302,9 +302,9 @@ void ScanOutbound() {
         zav::MsgHeader header;
         switch (zav::ReadMsgHeader(zav::NetmailPath + rec.Name, header)) {
             case zav::HeaderRead::Ok: break;
-            case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + name, kExitNetmail);
-            case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + name, kExitNetmail);
-            case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + name, kExitNetmail);
+            case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
+            case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
+            case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + zav::ShownText(name), kExitNetmail);
         }
         if (!zav::IsOutboundGameAttach(header)) continue;
         // A message the mailer has sent already (and kept, with the sent

@@ -59,7 +59,7 @@ void RecoverPacketDirectory(const std::string& dir) {
     for (const std::string& base : bases) {
         const std::string packet = dir + base + ".ZAV";
         if (RecoverArchive(packet) == Recovery::RolledBack) {
-            dos::StdWriteLine(zav::NoticeText("Restored " + packet + " after an interrupted update."));
+            dos::StdWriteLine(zav::NoticeText("Restored " + zav::ShownText(packet) + " after an interrupted update."));
         }
     }
 }
