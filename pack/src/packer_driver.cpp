@@ -77,6 +77,10 @@ PackList FindPackedDestination(uint16_t zone, uint16_t net, uint16_t node) {
         if (file.ReadLine(line) != 0) return PackList::ReadFailed;
         if (line.find(address) != std::string::npos) return PackList::Listed;
     }
+    // A read failure makes the file look ended; a further read tells the
+    // two apart (at the true end it gives an empty line and no error).
+    std::string rest;
+    if (file.ReadLine(rest) != 0) return PackList::ReadFailed;
     return PackList::NotListed;
 }
 

@@ -231,6 +231,33 @@ TEST_F(PackTest, OneMarkedSubjectMarksEveryPacketOfTheRun) {
 }
 
 // The ends that batch files test for.
+// A pack list or route file that opens but cannot be read is a read error,
+// not a list of nothing. (/proc/self/mem opens and fails every read at its
+// start.)
+TEST_F(PackTest, APackListOrRouteFileThatCannotBeReadEndsWithCodeThree) {
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+    Node("1:2/3", "C");
+    Install();
+    const std::string scanning = kBanner + Notice("Scanning netmail folder for outbound ZAV files");
+    for (const char* file : {"ZAVPACK.CFG", "ROUTE.CFG"}) {
+        SCOPED_TRACE(file);
+        GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+        fs::remove(Host("GAME/ZAVPACK.CFG"));
+        fs::remove(Host("GAME/ROUTE.CFG"));
+        fs::create_symlink("/proc/self/mem", Host(std::string("GAME/") + file));
+        const RunResult r = Zavpack("/P");
+        EXPECT_EQ(r.exitCode, 3) << r.out;
+        const std::string error = std::string(file) == "ZAVPACK.CFG" ? "ERROR: Could not read ZAVPACK.CFG correctly."
+                                                                    : "ERROR: Could not read ROUTE.CFG file.";
+        EXPECT_NE(r.out.find(Notice(error)), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("No ZAV files found"), std::string::npos) << r.out;
+        // The game's file and message stay.
+        EXPECT_TRUE(fs::exists(Host("OUT/ZZZ00101.REP")));
+        EXPECT_TRUE(fs::exists(Netmail("2.msg")));
+        fs::remove(Host(std::string("GAME/") + file));
+    }
+}
+
 TEST_F(PackTest, NothingToPack) {
     Node("1:2/3", "C");
     Install();
