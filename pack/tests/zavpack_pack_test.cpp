@@ -171,6 +171,35 @@ TEST_F(PackTest, AFileForAnAttachedPacketIsAddedToIt) {
     ExpectPacketMessage("7.msg", second[0], {1, 2, 4}, 0x0181 | 0x0010, "DIR KFS");
 }
 
+// A packet whose host name is upper case (as an emulator's DOS program
+// makes it) keeps that spelling when it is updated, and on a failed update:
+// a mailer that finds packets by host paths still finds it.
+TEST_F(PackTest, AnUpdatedPacketKeepsItsHostSpelling) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    ASSERT_EQ(Zavpack("/P").exitCode, 0);
+    const auto packets = testsupport::ListDir(Host("ROUTE"));
+    ASSERT_EQ(packets.size(), 1u);
+    std::string upper = packets[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(Host("ROUTE/" + packets[0]), Host("ROUTE/" + upper));
+
+    GameFile(10, "ZZZ00102.RET", {1, 2, 3});  // above the packet's message
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+    EXPECT_EQ(ArchiveMembers(Host("ROUTE/" + upper)).size(), 2u);
+
+    // An update that fails puts the packet back under the same spelling.
+    GameFile(11, "ZZZ00103.ATK", {1, 2, 3});
+    fs::create_directories(Host("ROUTE/" + upper.substr(0, upper.size() - 4) + ".)2("));  // in the way
+    const RunResult failed = Zavpack("/P");
+    EXPECT_EQ(failed.exitCode, 3) << failed.out;
+    fs::remove(Host("ROUTE/" + upper.substr(0, upper.size() - 4) + ".)2("));
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+}
+
 // With a ZAVPACK.CFG, only its destinations are packed and it alone gives
 // the flags; the others' messages and files stay exactly as they were.
 TEST_F(PackTest, DestinationsMissingFromThePackListStayAsTheyAre) {

@@ -52,6 +52,20 @@ TEST_F(Names, NewEntriesWithNamesDosCannotMakeAreRefused) {
     EXPECT_EQ(dos::DeleteFile("ODDNAME"), 0);
 }
 
+TEST_F(Names, ARenameCanPutAnEntryBackUnderItsSpelling) {
+    WriteFile(root / "Game/PKTONE11.ZAV", "packet");
+    EXPECT_EQ(dos::HostSpelling("pktone11.zav"), "PKTONE11.ZAV");
+    EXPECT_EQ(dos::HostSpelling("MISSING.ZAV"), "");
+    ASSERT_EQ(dos::RenameFile("PKTONE11.ZAV", "PKTONE11.)1("), 0);
+    EXPECT_TRUE(fs::exists(root / "Game/pktone11.)1("));  // new names are lower case
+    ASSERT_EQ(dos::RenameFileAs("PKTONE11.)1(", "PKTONE11.ZAV", "PKTONE11.ZAV"), 0);
+    EXPECT_TRUE(fs::exists(root / "Game/PKTONE11.ZAV"));
+    // A spelling of another name is not taken.
+    ASSERT_EQ(dos::RenameFileAs("PKTONE11.ZAV", "OTHER.ZAV", "PKTONE11.ZAV"), 0);
+    EXPECT_TRUE(fs::exists(root / "Game/other.zav"));
+    EXPECT_FALSE(fs::exists(root / "Game/PKTONE11.ZAV"));
+}
+
 TEST_F(Names, ALockIsHeldAgainstOthersAndGoesWithItsHolder) {
     dos::FileLock lock;
     ASSERT_EQ(lock.Acquire("ZAV.LCK", 0), 0);

@@ -496,12 +496,15 @@ bool LzhWriter::BeginUpdate() {
     std::string archive = ArchiveName.Str();
 
     dos::DeleteFile(oldTemp_);
+    // The archive comes back under the host spelling it has (a mailer, an
+    // emulator may have made it upper case and a message may name it so).
+    spelling_ = dos::HostSpelling(archive);
     if (int rc = dos::RenameFile(archive, oldTemp_)) {
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
     if (int rc = ArchiveFile.OpenRead(oldTemp_)) {
-        dos::RenameFile(oldTemp_, archive);  // never leave the archive under the temporary name
+        dos::RenameFileAs(oldTemp_, archive, spelling_);  // never leave the archive under the temporary name
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
@@ -526,7 +529,7 @@ void LzhWriter::RollBack() {
     if (newFile_.IsOpen()) newFile_.Close();
     if (!newTemp_.empty()) dos::DeleteFile(newTemp_);
     if (ArchiveFile.IsOpen()) ArchiveFile.Close();
-    dos::RenameFile(oldTemp_, ArchiveName.Str());
+    dos::RenameFileAs(oldTemp_, ArchiveName.Str(), spelling_);
     FreeBuffers();
 }
 
@@ -540,7 +543,7 @@ void LzhWriter::Commit() {
     if (rc == 0) rc = newFile_.Flush();
     int closeRc = newFile_.Close();
     if (rc == 0) rc = closeRc;
-    if (rc == 0) rc = dos::RenameFile(newTemp_, ArchiveName.Str());
+    if (rc == 0) rc = dos::RenameFileAs(newTemp_, ArchiveName.Str(), spelling_);
     if (rc != 0) {
         RollBack();
         ErrorCode = static_cast<uint16_t>(rc);

@@ -59,6 +59,12 @@ bool IsValidDosName(const std::string& name);
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' exists
+// RenameFile, with 'to' spelt on the host as 'spelling' (its name in another
+// letter case, as HostSpelling gave it) rather than in lower case. Files
+// put back under the name they had keep it however it was spelt.
+int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling);
+// The name of an existing entry as the host spells it ("" when none).
+std::string HostSpelling(const std::string& path);
 int DeleteFile(const std::string& path);
 // Makes a directory's entries (creations, renames, deletions) durable on the
 // host's disk (fsync of the directory). 3 when it is not a directory.

@@ -204,6 +204,7 @@ private:
 
     dos::File newFile_;
     std::string oldTemp_, newTemp_;
+    std::string spelling_;  // the archive's name as the host spelt it before the update
     uint64_t newPos_ = 0;  // position of the new archive's file
     uint8_t* outBuf_ = nullptr;
     size_t outUsed_ = 0;
