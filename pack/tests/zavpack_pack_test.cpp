@@ -3,6 +3,8 @@
 // compared byte for byte, the packets read back, the new messages checked
 // field by field.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <functional>
@@ -198,6 +200,42 @@ TEST_F(PackTest, AnUpdatedPacketKeepsItsHostSpelling) {
     EXPECT_EQ(failed.exitCode, 3) << failed.out;
     fs::remove(Host("ROUTE/" + upper.substr(0, upper.size() - 4) + ".)2("));
     EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+}
+
+// An update of an upper-case packet that is cut short is put back under
+// the packet's spelling by the next run.
+TEST_F(PackTest, ARecoveredPacketKeepsItsHostSpelling) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    ASSERT_EQ(Zavpack("/P").exitCode, 0);
+    const auto packets = testsupport::ListDir(Host("ROUTE"));
+    ASSERT_EQ(packets.size(), 1u);
+    std::string upper = packets[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(Host("ROUTE/" + packets[0]), Host("ROUTE/" + upper));
+    GameFile(10, "ZZZ00102.RET", {1, 2, 3});
+    const std::string oldTemp = upper.substr(0, upper.size() - 4) + ".)1(";
+
+    // Stopped at each step in turn until a stop leaves the update undone.
+    bool stoppedInside = false;
+    for (int n = 1; n < 20 && !stoppedInside; ++n) {
+        const RunResult r = Zavpack("/P", {{"ZAVPACK_CRASH_AFTER", std::to_string(n)}});
+        ASSERT_EQ(r.exitCode, 86) << r.out;
+        const auto names = testsupport::ListDir(Host("ROUTE"));
+        stoppedInside = std::find(names.begin(), names.end(), oldTemp) != names.end() &&
+                        std::find(names.begin(), names.end(), upper) == names.end();
+        if (!stoppedInside) {
+            ASSERT_EQ(Zavpack("/U").exitCode, 1);  // nothing inbound; the recovery runs first
+            ASSERT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+        }
+    }
+    ASSERT_TRUE(stoppedInside);
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Restored G:\\ROUTE\\" + upper), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+    EXPECT_EQ(ArchiveMembers(Host("ROUTE/" + upper)).size(), 2u);
 }
 
 // With a ZAVPACK.CFG, only its destinations are packed and it alone gives

@@ -499,7 +499,10 @@ bool LzhWriter::BeginUpdate() {
     // The archive comes back under the host spelling it has (a mailer, an
     // emulator may have made it upper case and a message may name it so).
     spelling_ = dos::HostSpelling(archive);
-    if (int rc = dos::RenameFile(archive, oldTemp_)) {
+    // The old archive's temporary carries the spelling too, for a recovery
+    // after an interruption to put it back under.
+    const std::string stem = spelling_.substr(0, spelling_.rfind('.'));
+    if (int rc = dos::RenameFileAs(archive, oldTemp_, stem.empty() ? "" : stem + ".)1(")) {
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
