@@ -116,11 +116,14 @@ EmpireFile::EmpireFile(std::string dosName, EmpireOpenMode mode)
 void EmpireFile::Open() {
     if (file_.IsOpen()) dos::CheckIo(file_.Close());
     // FileMode 2: read/write, compatibility; 0x42: read/write, deny none.
-    uint8_t fileMode = 2;
-    if (mode_ == EmpireOpenMode::DenyNoneWhenShared && ShareInstalled()) fileMode = 0x42;
+    // FileMode 0x40: read only, deny none. A reader that never writes
+    // needs no write access to the file.
+    const bool readOnly = mode_ == EmpireOpenMode::ReadOnlyShared;
+    uint8_t fileMode = readOnly ? 0 : 2;
+    if (mode_ != EmpireOpenMode::Compatibility && ShareInstalled()) fileMode = readOnly ? 0x40 : 0x42;
     uint8_t saved = dos::FileMode();
     dos::SetFileMode(fileMode);
-    int rc = file_.Open(name_, true);
+    int rc = file_.Open(name_, !readOnly);
     dos::SetFileMode(saved);
     dos::CheckIo(rc);
 }

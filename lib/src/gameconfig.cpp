@@ -139,22 +139,26 @@ bool ReadPackerConfig(PackerConfig& config, std::string& error) {
         return false;
     };
 
+    // Lines 1 to 6 must be there: a file that ends before one of them is
+    // cut short (or empty), and its missing lines would read as empty
+    // paths, that is as the game directory.
+    auto read = [&file](std::string& into) { return file.Eof() ? dos::kDiskReadError : file.ReadLine(into); };
+
     // Lines 1 and 2 are not needed; line 3 is the game directory, line 4
-    // the netmail folder. Reading past the end gives empty lines.
+    // the netmail folder.
     std::string line, gameDir, netmailDir;
-    if (file.ReadLine(line) || file.ReadLine(line) || file.ReadLine(gameDir) || file.ReadLine(netmailDir))
-        return fail(kCouldNotRead);
+    if (read(line) || read(line) || read(gameDir) || read(netmailDir)) return fail(kCouldNotRead);
     if (!CheckPath(gameDir)) return fail("ERROR: Invalid game directory path specified in ZAV.CFG.");
     if (!CheckPath(netmailDir)) return fail(kBadNetmail);
     config.NetmailDir = netmailDir;
 
     std::string inboundDir;
-    if (file.ReadLine(inboundDir)) return fail(kCouldNotRead);
+    if (read(inboundDir)) return fail(kCouldNotRead);
     if (!CheckPath(inboundDir)) return fail("ERROR: Invalid inbound directory path specified in ZAV.CFG.");
     config.InboundDir = inboundDir;
 
     // Line 6, the BBS code, plays no part in the packet names.
-    if (file.ReadLine(line)) return fail(kCouldNotRead);
+    if (read(line)) return fail(kCouldNotRead);
 
     // Lines 7..20 as far as the file goes: line 18 takes the place of the
     // game directory as the packet directory, 19 and 20 are the flags.

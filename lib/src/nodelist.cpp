@@ -165,9 +165,12 @@ NodeRewriteResult Rewrite(
     }
 
     EraseFile(kNodeListBackup);
+    // The new list keeps the name's spelling on the host (NODES.CTL as an
+    // emulator's program made it stays so).
+    const std::string spelling = dos::HostSpelling(kNodeListFile);
     if (const int rc = dos::RenameFile(kNodeListFile, kNodeListBackup); rc != 0) return Fail(rc);
-    if (const int rc = dos::RenameFile(kNodeListTemp, kNodeListFile); rc != 0) {
-        dos::RenameFile(kNodeListBackup, kNodeListFile);  // put the list back
+    if (const int rc = dos::RenameFileAs(kNodeListTemp, kNodeListFile, spelling); rc != 0) {
+        dos::RenameFileAs(kNodeListBackup, kNodeListFile, spelling);  // put the list back
         return Fail(rc);
     }
     // The renames themselves are made durable where the host allows; the

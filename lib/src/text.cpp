@@ -140,6 +140,21 @@ std::string NoticeText(std::string_view text) {
     return Bounded("\xFE " + std::string(text));
 }
 
+std::string ShownText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            shown += '^';
+            shown += static_cast<char>(c ^ 0x40);
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
 std::string LongText(int32_t value) { return std::to_string(value); }
 
 std::string HexText(uint32_t value) {

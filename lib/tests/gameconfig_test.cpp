@@ -287,8 +287,12 @@ TEST_F(GameDirTest, PackerConfigOfShortAndOddFiles) {
         {"19 lines", Lines(nineteen), true, route},
         {"6 lines", Lines(std::vector<std::string>(full.begin(), full.begin() + 6)), true, gameDos},
         {"empty netmail line", Lines(emptyNetmail), true, route},
-        {"empty file: every directory is the current one", "", true, ""},
-        {"no line ends: one line", dir("game"), true, ""},
+        // Cut before line 6: the missing lines are no empty paths (which
+        // would make the game directory the netmail folder).
+        {"empty file", "", false, ""},
+        {"no line ends: one line", dir("game"), false, ""},
+        {"3 lines", Lines(std::vector<std::string>(full.begin(), full.begin() + 3)), false, ""},
+        {"5 lines", Lines(std::vector<std::string>(full.begin(), full.begin() + 5)), false, ""},
         {"last line without CR LF", noLastLineEnd, true, route},
         {"ends inside line 20 without CR LF",
          Lines(nineteen) + "no", true, route, true, false},
@@ -299,6 +303,9 @@ TEST_F(GameDirTest, PackerConfigOfShortAndOddFiles) {
         std::string error;
         const bool ok = ReadPackerConfig(p, error);
         EXPECT_EQ(ok, c.ok) << c.name << ": " << error;
+        if (!c.ok) {
+            EXPECT_EQ(error, "ERROR: Could not read ZAV.CFG") << c.name;
+        }
         if (!ok || !c.ok) continue;
         EXPECT_EQ(p.PacketDir, c.packetDir) << c.name;
         EXPECT_EQ(p.UseIntl, c.intl) << c.name;

@@ -376,6 +376,15 @@ TEST_F(NodeListTest, ReplaceGivesTheOldEntryAndWritesTheNew) {
                          List(3, 4) + Entry("9:9/9", "Last", "NEW", "C:\\ZAV\\NEW\\", "H"));
 }
 
+// A rewritten list keeps the spelling its file had on the host.
+TEST_F(NodeListTest, ARewrittenListKeepsItsSpelling) {
+    WriteFile(P("NODES.CTL"), List(1, 3));
+    EXPECT_EQ(ReplaceNodeEntry(2, MakeEntry("9:9/9", "Other")).Status, NodeRewrite::Done);
+    EXPECT_TRUE(fs::exists(P("NODES.CTL")));
+    EXPECT_FALSE(fs::exists(P("nodes.ctl")));
+    EXPECT_EQ(ReadFile(P("NODES.CTL")), Numbered(1) + Entry("9:9/9", "Other", "NEW", "C:\\ZAV\\NEW\\", "H") + List(3, 3));
+}
+
 TEST_F(NodeListTest, AbandonedEditChangesNothing) {
     WriteFile(P("nodes.ctl"), List(1, 5));
     WriteFile(P("nodes.bak"), "older list");

@@ -138,6 +138,13 @@ TEST(TrimTest, BoundedAndNotice) {
     EXPECT_EQ(NoticeText("Done."), "\xFE Done.");
 }
 
+TEST(TrimTest, ShownTextPrintsControlBytesHarmlessly) {
+    EXPECT_EQ(ShownText("G:\\OUT\\ZZZ00101.REP"), "G:\\OUT\\ZZZ00101.REP");
+    EXPECT_EQ(ShownText("EVIL\x1B[2J\x07.REP"), "EVIL^[[2J^G.REP");
+    EXPECT_EQ(ShownText(std::string("A\0B\nC\rD\x7F", 8)), "A^@B^JC^MD^?");
+    EXPECT_EQ(ShownText("\xFE \xE9t\xE9"), "\xFE \xE9t\xE9");  // code page 437 text stays
+}
+
 TEST(SetTest, ConstantSets) {
     EXPECT_TRUE(FullSet().all());
     const CharSet p = PrintableSet();

@@ -77,15 +77,39 @@ private:
     std::set<std::string> done_;
 };
 
-void SetAside(const std::string& dir, const std::string& name, uint16_t error) {
+void SetAside(const std::string& dir, const std::string& name, const std::string& why) {
     const std::string bad = BadPacketName("", name);
-    const std::string why = "ERROR: Packet " + name + " could not be unpacked (error " + zav::LongText(error) + ")";
+    const std::string shown = "ERROR: Packet " + zav::ShownText(name) + " " + why;
     if (!bad.empty() && dos::RenameFile(name, bad) == 0) {
         dos::SyncDirectory(".");
-        Notice(why + ", kept as " + dir + bad);
+        Notice(shown + ", kept as " + zav::ShownText(dir + bad));
     } else {
-        Notice(why + ", left in place.");
+        Notice(shown + ", left in place.");
     }
+}
+
+std::string UnpackFailure(uint16_t error) {
+    return "could not be unpacked (error " + zav::LongText(error) + ")";
+}
+
+// Why no member of the packet may be extracted here, or "" when all may:
+// one would replace a file of the game's own or a stored message, or has a
+// name that no DOS program could create.
+std::string RefusedMember(const std::string& packet, bool messagesHere) {
+    std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
+    if (!archive) return "";  // the extraction reports it
+    zav::LzhMemberList members;
+    if (archive->ListMembers(members, nullptr) != 0) return "";
+    for (const zav::LzhMember* m = members.First; m != nullptr; m = m->Next) {
+        const std::string stored(m->Header.Name.View());
+        const std::string out = zav::LzhReader::OutputName(stored, false);
+        if (out.empty()) continue;
+        if (!dos::IsValidDosName(out)) return "holds a name no DOS program can make (" + zav::ShownText(out) + ")";
+        if (IsGameOwnFile(out)) return "holds " + zav::UpperText(out) + ", a file of the game's own";
+        if (messagesHere && dos::WildcardMatch("*.MSG", zav::UpperText(out)))
+            return "holds " + zav::UpperText(out) + ", a netmail message, for the directory of the game's messages";
+    }
+    return "";
 }
 
 // What an extraction cut short leaves: the archive reader writes each member
@@ -100,13 +124,19 @@ void RemoveExtractionLeftovers() {
 }
 
 // Unpacks the packets of the current directory, the inbound directory.
-void UnpackHere(const std::string& inboundDir) {
+void UnpackHere(const std::string& inboundDir, bool messagesHere) {
     RemoveExtractionLeftovers();
     PacketQueue packets;
     std::string name;
     while (packets.Next(name)) {
+        if (const std::string refused = RefusedMember(name, messagesHere); !refused.empty()) {
+            SetAside(inboundDir, name, refused);
+            continue;
+        }
         uint16_t error = 0;
+        bool cut = false;                // no end mark after the last member
         std::string shown;               // the member being extracted
+        bool shownIsNew = false;         // no file of its name was there before
         std::vector<std::string> files;  // the members extracted
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
@@ -114,23 +144,32 @@ void UnpackHere(const std::string& inboundDir) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
-                archive->SetOnFile([&shown, &files](const zav::LzhMember* member, const std::string& file,
-                                                    zav::LzhReader& a) {
+                archive->SetOnFile([&shown, &shownIsNew, &files](const zav::LzhMember* member, const std::string& file,
+                                                                 zav::LzhReader& a) {
                     shown = file;
+                    shownIsNew = !zav::FileExists(file);
                     files.push_back(file);
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
                 archive->Extract("*.*");
                 error = archive->TakeError();
+                cut = archive->EndMarkMissing;
             }
         }
         // A member whose contents fail their check is not handed to the
-        // game; the packet keeps it.
-        if (error == zav::kLzhBadCrc && !shown.empty()) zav::EraseFile(shown);
+        // game; the packet keeps it. An older file of its name was never
+        // replaced and stays.
+        if (error == zav::kLzhBadCrc && !shown.empty() && shownIsNew) zav::EraseFile(shown);
         CrashPoint();
         if (error != 0) {
-            SetAside(inboundDir, name, error);
+            SetAside(inboundDir, name, UnpackFailure(error));
+            continue;
+        }
+        if (cut) {
+            // Cut at a member boundary: the members are whole, but what
+            // came after them is missing.
+            SetAside(inboundDir, name, UnpackFailure(zav::kLzhShortRead) + ": it ends without its end mark");
             continue;
         }
         // What came out reaches the disk before the packet goes.
@@ -141,7 +180,7 @@ void UnpackHere(const std::string& inboundDir) {
         dos::SyncDirectory(".");
         zav::EraseFile(name);
         if (zav::FileExists(name)) {
-            Notice("ERROR: Could not delete " + inboundDir + name);
+            Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + name));
         } else {
             dos::SyncDirectory(".");
         }
@@ -162,13 +201,32 @@ std::string BadPacketName(const std::string& dir, const std::string& packetName)
     return "";
 }
 
-void UnpackInbound(const std::string& inboundDir) {
+bool IsGameOwnFile(const std::string& name) {
+    static const char* const kOwn[] = {
+        "ZAV.CFG",   "ZAV.$$$",    "NODES.CTL",   "NODES.BAK", "NODES.$$$",   "ROUTE.CFG",
+        "ROUTE.BAK", "ROUTE.$$$",  "ZAVPACK.CFG", "MNODE.CTL", "BBSNAME.DAT", "CONFIG.ZAV",
+        "CONFIG.$$$", "ZAV.DAT",   "USERON.ZAV",  "ZAV.LCK",
+    };
+    const std::string upper = zav::UpperText(name);
+    for (const char* own : kOwn) {
+        if (upper == own) return true;
+    }
+    return false;
+}
+
+void UnpackInbound(const std::string& inboundDir, const std::string& netmailDir) {
     Notice("Searching for inbound packets.");
     if (!zav::FileExists(inboundDir + kPacketMask)) {
         Notice("No inbound packets to process.");
         dos::Halt(kExitSetup);
     }
 
+    // Stored messages live in the netmail folder; with the inbound
+    // directory there (or in the game directory), a member could replace
+    // one.
+    const bool messagesHere = dos::SameEntry(inboundDir.empty() ? "." : inboundDir, ".") ||
+                              dos::SameEntry(inboundDir.empty() ? "." : inboundDir,
+                                             netmailDir.empty() ? "." : netmailDir);
     const std::string enter = DirectoryToEnter(inboundDir);
     const int drive = enter.size() >= 2 && enter[1] == ':' ? zav::DriveNumber(enter[0]) : 0;
     bool entered = false;
@@ -178,7 +236,7 @@ void UnpackInbound(const std::string& inboundDir) {
         if (rc == 0) rc = dos::ChangeDirectory(enter);
         if (rc == 0) {
             entered = true;
-            UnpackHere(inboundDir);
+            UnpackHere(inboundDir, messagesHere);
         }
     }
     if (!entered) {
@@ -190,7 +248,7 @@ void UnpackInbound(const std::string& inboundDir) {
 void RunUnpack(const zav::PackerConfig& config) {
     // An update of an outbound packet that was cut short is put right first.
     RecoverPacketDirectory(config.PacketDir);
-    UnpackInbound(config.InboundDir);
+    UnpackInbound(config.InboundDir, config.NetmailDir);
 }
 
 }  // namespace zavpack

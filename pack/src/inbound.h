@@ -13,7 +13,17 @@ namespace zavpack {
 // packet pattern (see BadPacketName) and the run goes on. No packet, or an
 // inbound directory that cannot be entered, ends the program with exit
 // code 1. The current drive and directory are as before on return.
-void UnpackInbound(const std::string& inboundDir);
+// A packet is set aside before anything of it is extracted when a member
+// would replace one of the game's own files (IsGameOwnFile), has a name
+// that DOS could not make, or is a *.MSG while the inbound directory is the
+// game directory or the netmail folder (netmailDir, "" for the game
+// directory). A packet that ends without its end mark is cut short: it is
+// set aside as bad once its whole members are out.
+void UnpackInbound(const std::string& inboundDir, const std::string& netmailDir = "");
+
+// The game's configuration and state files, which no packet may replace
+// (the name without a directory, any case).
+bool IsGameOwnFile(const std::string& name);
 
 // The name a bad packet is kept under, in the same directory: the packet's
 // name with the extension BAD, or B01 .. B99 when that is taken. Empty when

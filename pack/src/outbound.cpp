@@ -1,10 +1,12 @@
 #include "outbound.h"
 
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
 
 #include "crash_points.h"
+#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/hostpaths.h"
 #include "dos/runtime.h"
@@ -130,15 +132,69 @@ void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
     Notice("Sending to " + AddressText(job.DestZone, job.DestNet, job.DestNode) + " " + name);
 }
 
+// The name a file is stored under in a packet (paths are stripped), upper
+// case: what the receiver's file will be called.
+std::string StoredName(const std::string& path) { return zav::UpperText(zav::FileNamePart(path)); }
+
+// The stored names of a packet's members with the size and the date and
+// time of each; false when the packet cannot be read.
+struct MemberStamp {
+    uint32_t Size = 0;
+    uint32_t Time = 0;
+};
+bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& members) {
+    members.clear();
+    std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
+    if (!archive) return false;
+    zav::LzhMemberList list;
+    if (archive->ListMembers(list, nullptr) != 0) return false;
+    for (const zav::LzhMember* m = list.First; m != nullptr; m = m->Next)
+        members[StoredName(std::string(m->Header.Name.View()))] = {m->Header.OrigSize, m->Header.PackedTime()};
+    return true;
+}
+
+// Whether the file, as it is on the disk now, is the packet's member of its
+// name: same size, same date and time.
+bool IsInPacket(const std::string& path, const std::map<std::string, MemberStamp>& members) {
+    const auto it = members.find(StoredName(path));
+    if (it == members.end()) return false;
+    dos::SearchRec rec;
+    if (dos::FindFirst(path, dos::kArchive | dos::kReadOnly | dos::kHidden | dos::kSystem, rec) != 0) return false;
+    return rec.Size == it->second.Size && rec.Time == it->second.Time;
+}
+
+// Archive errors of a file that could not be opened or looked at before
+// any of it was written: the file is left out of the packet, the rest goes.
+bool IsSkippedFileError(uint16_t code) {
+    return code == dos::kFileNotFound || code == dos::kPathNotFound || code == dos::kAccessDenied ||
+           code == dos::kTooManyOpenFiles;
+}
+
 void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     bool any = false;
     {
+        // The receiver keeps one file per name: a second attach of a name
+        // that this packet holds (or is getting) waits for a later packet.
+        // A member that is this very file (a run stopped after the commit
+        // left its message) is packed again in its place.
+        std::set<std::string> names;
+        std::map<std::string, MemberStamp> held;
+        if (job.Existing) {
+            RecoverArchive(job.Path);
+            if (!ReadMembers(job.Path, held)) held.clear();
+        }
         zav::FileSpecList list;
         for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
+            a->Packed = false;
             if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
                 !zav::FileExists(a->Path))
                 continue;
+            const bool again = held.count(StoredName(a->Path)) != 0 && IsInPacket(a->Path, held);
+            if (!names.insert(StoredName(a->Path)).second || (held.count(StoredName(a->Path)) != 0 && !again)) {
+                Notice("Same file name as another in this packet, kept for a later one: " + zav::ShownText(a->Path));
+                continue;
+            }
             if (!list.AddMask(a->Path)) {
                 list.Done();
                 OutOfMemory();
@@ -153,9 +209,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
             return;
         }
 
-        if (job.Existing) {
-            RecoverArchive(job.Path);
-        } else {
+        if (!job.Existing) {
             const size_t mark = zav::Netmail().MarkSubject ? 1 : 0;
             const std::string subject = dos::AttachSubjectPath(job.Path);
             if (subject.size() + mark > kMaxSubject) {
@@ -176,6 +230,11 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         CrashPoint();
         archive->SetOption(zav::lzhStripPaths);
         SetProgressHooks(*archive);
+        // A file that went or cannot be opened since it was listed stays
+        // out of the packet with its message; the others are packed.
+        archive->SetAfterAdd([](zav::LzhWriter& w, const zav::LzhHeader&) {
+            return w.ErrorCode == 0 || IsSkippedFileError(w.ErrorCode);
+        });
         archive->AddFiles(list);
         const uint16_t error = archive->TakeError();
         archive.reset();
@@ -187,18 +246,42 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         CrashPoint();
     }
 
+    // What may go is what the committed packet holds, as it is now on the
+    // disk; every other file stays with its message for the next run.
+    std::map<std::string, MemberStamp> members;
+    const bool readable = ReadMembers(job.Path, members);
+    bool packedAny = false;
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
+        if (!a->Listed) continue;
+        a->Packed = readable && IsInPacket(a->Path, members);
+        packedAny = packedAny || a->Packed;
+    }
+
     // The packet is complete on disk. Its message goes first, so that an
     // interruption from here on never leaves packed files that nothing
     // sends: until the last deletion every file is still attached by its
     // own message or inside an attached packet.
-    if (!job.Existing) SendPacket(job, config);
+    if (!job.Existing && packedAny) SendPacket(job, config);
+    if (!job.Existing && !packedAny) zav::EraseFile(job.Path);  // holds none of this run's files
 
     std::set<std::string> dirs;
     for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
-        if (!a->Listed || !zav::FileExists(a->Path)) continue;
-        // The message before its file: an attach never names a missing file.
-        zav::EraseFile(zav::Netmail().NetmailPath + a->MsgFile);
+        if (!a->Listed) continue;
+        if (!a->Packed) {
+            Notice("Not packed, kept for the next run: " + zav::ShownText(a->Path));
+            continue;
+        }
+        // The message before its file: an attach never names a missing
+        // file. A message that stays keeps its file too (a copy is safe
+        // in the packet).
+        const std::string message = zav::Netmail().NetmailPath + a->MsgFile;
+        zav::EraseFile(message);
         CrashPoint();
+        if (zav::FileExists(message)) {
+            Notice("ERROR: Could not delete " + zav::ShownText(zav::UpperText(a->MsgFile)) + ", kept with " +
+                   zav::ShownText(a->Path));
+            continue;
+        }
         zav::EraseFile(a->Path);
         CrashPoint();
         dirs.insert(zav::DirectoryPart(a->Path));
@@ -207,7 +290,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
     CrashPoint();
 
-    if (job.Existing) Notice("File already attached.");
+    if (job.Existing || !packedAny) Notice("File already attached.");
 }
 
 }  // namespace
@@ -221,9 +304,9 @@ void ScanOutbound() {
         zav::MsgHeader header;
         switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Name, header)) {
             case zav::HeaderRead::Ok: break;
-            case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + name, kExitNetmail);
-            case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + name, kExitNetmail);
-            case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + name, kExitNetmail);
+            case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
+            case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
+            case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + zav::ShownText(name), kExitNetmail);
         }
         if (!zav::IsOutboundGameAttach(header)) continue;
         // A message the mailer has sent already (and kept, with the sent

@@ -18,6 +18,7 @@ struct OutboundAttach {
     uint16_t MsgNumber = 0;   // the decimal number of the message's file name
     std::string MsgFile;      // the message's file name as found (e.g. 12.MSG)
     bool Listed = false;      // put into the packet being made
+    bool Packed = false;      // found in the committed packet, so it may go
     OutboundAttach* Next = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "packer_driver.h"
 
+#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -7,6 +8,7 @@
 #include "inbound.h"
 #include "outbound.h"
 #include "zav/console.h"
+#include "zav/gamelock.h"
 #include "zav/gameconfig.h"
 #include "zav/text.h"
 
@@ -75,6 +77,10 @@ PackList FindPackedDestination(uint16_t zone, uint16_t net, uint16_t node) {
         if (file.ReadLine(line) != 0) return PackList::ReadFailed;
         if (line.find(address) != std::string::npos) return PackList::Listed;
     }
+    // A read failure makes the file look ended; a further read tells the
+    // two apart (at the true end it gives an empty line and no error).
+    std::string rest;
+    if (file.ReadLine(rest) != 0) return PackList::ReadFailed;
     return PackList::NotListed;
 }
 
@@ -97,6 +103,13 @@ int RunPacker(const std::vector<std::string>& args) {
         return kExitSetup;
     }
     RunStartupChecks();
+    // Before anything is read or put right: another run's update in
+    // progress would look like the leftovers of an interrupted one.
+    if (const int rc = zav::LockGameDirectory(); rc == dos::kLockViolation) {
+        Fail(zav::kGameLockBusy, kExitBusy);
+    } else if (rc != 0) {
+        Fail("ERROR: Could not lock the game directory (ZAV.LCK), error " + zav::LongText(rc), kExitBusy);
+    }
     const zav::PackerConfig config = zav::CheckGameConfig();
     if (mode == Mode::Pack) {
         RunPack(config);

@@ -13,6 +13,7 @@ enum ExitCode : int {
     kExitSetup = 1,    // command line, start-up files, ZAV.CFG, nothing to unpack
     kExitNetmail = 2,  // NODES.CTL, stored messages, no game messages, memory
     kExitPacking = 3,  // ZAVPACK.CFG, ROUTE.CFG, packet creation or packing
+    kExitBusy = 4,     // another run holds the game directory's lock
 };
 
 enum class Mode { Invalid, Pack, Unpack };

@@ -16,6 +16,20 @@ void SyncDirectoryOf(const std::string& path) {
     dos::SyncDirectory(dir.empty() ? "." : dir);
 }
 
+// The archive's name as the host spelt it, from its old temporary (which
+// the writer names after it): the same name part, the extension in the
+// same case as that name part (upper case only beside an upper-case one).
+std::string SpellingOfArchive(const std::string& oldTemp, const std::string& archivePath) {
+    const std::string temp = dos::HostSpelling(oldTemp);
+    const size_t dot = temp.rfind('.');
+    if (temp.empty() || dot == std::string::npos) return "";
+    const std::string stem = temp.substr(0, dot);
+    const std::string ext = std::string(zav::SplitPath(archivePath).Ext);
+    const bool upper = stem.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos &&
+                       stem.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+    return stem + "." + (upper ? zav::UpperText(ext) : zav::LowerText(ext));
+}
+
 }  // namespace
 
 Recovery RecoverArchive(const std::string& archivePath) {
@@ -32,7 +46,8 @@ Recovery RecoverArchive(const std::string& archivePath) {
     if (hasOld && !hasArchive) {
         // Not committed: the old archive is the packet as it was.
         if (hasNew) zav::EraseFile(newTemp);
-        if (dos::RenameFile(oldTemp, archivePath) != 0) return Recovery::Nothing;
+        if (dos::RenameFileAs(oldTemp, archivePath, SpellingOfArchive(oldTemp, archivePath)) != 0)
+            return Recovery::Nothing;
         result = Recovery::RolledBack;
     } else if (hasArchive) {
         // Committed (or never begun): the archive in place is the valid one.
@@ -59,7 +74,7 @@ void RecoverPacketDirectory(const std::string& dir) {
     for (const std::string& base : bases) {
         const std::string packet = dir + base + ".ZAV";
         if (RecoverArchive(packet) == Recovery::RolledBack) {
-            dos::StdWriteLine(zav::NoticeText("Restored " + packet + " after an interrupted update."));
+            dos::StdWriteLine(zav::NoticeText("Restored " + zav::ShownText(packet) + " after an interrupted update."));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -91,6 +92,23 @@ protected:
     // 128 + signal).
     static int RunIn(const Trial& t, const std::string& mode, long killAfter,
                      const std::map<std::string, std::string>& extra = {}) {
+        const pid_t pid = StartIn(t, mode, extra);
+        if (killAfter >= 0) {
+            usleep(static_cast<useconds_t>(killAfter));
+            kill(pid, SIGKILL);
+        }
+        return WaitFor(pid);
+    }
+
+    // The exit status of a started run (or 128 + signal).
+    static int WaitFor(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Starts zavpack in the trial without waiting for it.
+    static pid_t StartIn(const Trial& t, const std::string& mode, const std::map<std::string, std::string>& extra = {}) {
         const std::string program = testsupport::ProgramPath("zavpack");
         const std::string cwd = (t.dir.path() / "GAME").string();
         std::map<std::string, std::string> env = t.env;
@@ -106,13 +124,7 @@ protected:
             execl(program.c_str(), program.c_str(), mode.c_str(), static_cast<char*>(nullptr));
             _exit(121);
         }
-        if (killAfter >= 0) {
-            usleep(static_cast<useconds_t>(killAfter));
-            kill(pid, SIGKILL);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return pid;
     }
 
     // Every game file is attached by its own message, or is inside exactly
@@ -240,6 +252,50 @@ TEST_F(CrashTest, AKillAtARandomMomentLosesNothing) {
         ExpectAllPacked(*t);
     }
     EXPECT_GE(killed, 10);  // most of the runs were cut short
+
+    // Two packers at once (a mailer event and a cron job), one or both
+    // killed at random moments, then a run to the end.
+    for (int i = 0; i < 20 && !HasFailure(); ++i) {
+        auto t = NewTrial();
+        const long first = delay(gen), second = delay(gen);
+        const pid_t a = StartIn(*t, "/P");
+        const pid_t b = StartIn(*t, "/P");
+        const bool killBoth = i % 2 == 0;
+        usleep(static_cast<useconds_t>(std::min(first, second)));
+        kill(first <= second || killBoth ? a : b, SIGKILL);
+        if (killBoth) {
+            usleep(static_cast<useconds_t>(std::max(first, second) - std::min(first, second)));
+            kill(b, SIGKILL);
+        }
+        for (const pid_t pid : {a, b}) {
+            const int code = WaitFor(pid);
+            // Ended normally, killed, or gave way to the other run.
+            EXPECT_TRUE(code == 0 || code == 128 + SIGKILL || code == 4) << code;
+        }
+        ASSERT_EQ(RunIn(*t, "/P", -1), 0) << "run " << i;
+        ExpectNothingLost(*t, "two packers, killed after " + std::to_string(first) + " and " + std::to_string(second) + " us");
+        ExpectAllPacked(*t);
+    }
+}
+
+// Two packers started together on one game directory: one does the work,
+// the other waits for it (or gives way after its wait), and no file ever
+// goes into two packets or gets lost.
+TEST_F(CrashTest, TwoPackersAtOnceLoseAndDoubleNothing) {
+    for (int i = 0; i < 30 && !HasFailure(); ++i) {
+        auto t = NewTrial();
+        const pid_t a = StartIn(*t, "/P");
+        const pid_t b = StartIn(*t, "/P");
+        int done = 0;
+        for (const pid_t pid : {a, b}) {
+            const int code = WaitFor(pid);
+            EXPECT_TRUE(code == 0 || code == 4) << code;
+            if (code == 0) ++done;
+        }
+        EXPECT_GE(done, 1);
+        ExpectNothingLost(*t, "two packers, run " + std::to_string(i));
+        ExpectAllPacked(*t);
+    }
 }
 
 // Unpacking that is stopped leaves every packet in place until all of its

@@ -288,14 +288,34 @@ TEST_F(ZavpackTest, ShortAndUnusualZavCfgFilesPass) {
              std::string s = Lines(l);
              return s.substr(0, s.size() - 2);
          }()},
-        {"no line ends at all", dir("game")},
-        {"an empty file", ""},
     };
     for (const auto& [name, file] : cases) {
         WriteFile(game() / "ZAV.CFG", file);
         const RunResult r = Zavpack({"/P"});
         EXPECT_EQ(r.exitCode, 2) << name << "\n" << r.out;
         EXPECT_EQ(r.out, kBanner + kNothingToPack) << name;
+    }
+}
+
+// A ZAV.CFG that ends before line 6 (empty, or cut) is a configuration
+// error: its missing lines are no empty paths that would make the game
+// directory the netmail folder.
+TEST_F(ZavpackTest, ABlankOrCutZavCfgIsAConfigurationError) {
+    Install();
+    auto l = ConfigLines();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"no line ends at all", dir("game")},
+        {"an empty file", ""},
+        {"3 lines", Lines(std::vector<std::string>(l.begin(), l.begin() + 3))},
+        {"5 lines", Lines(std::vector<std::string>(l.begin(), l.begin() + 5))},
+    };
+    for (const auto& [name, file] : cases) {
+        WriteFile(game() / "ZAV.CFG", file);
+        for (const char* mode : {"/P", "/U"}) {
+            const RunResult r = Zavpack({mode});
+            EXPECT_EQ(r.exitCode, 1) << name << " " << mode << "\n" << r.out;
+            EXPECT_EQ(r.out, kBanner + Notice("ERROR: Could not read ZAV.CFG")) << name << " " << mode;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // compared byte for byte, the packets read back, the new messages checked
 // field by field.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <functional>
@@ -171,6 +173,71 @@ TEST_F(PackTest, AFileForAnAttachedPacketIsAddedToIt) {
     ExpectPacketMessage("7.msg", second[0], {1, 2, 4}, 0x0181 | 0x0010, "DIR KFS");
 }
 
+// A packet whose host name is upper case (as an emulator's DOS program
+// makes it) keeps that spelling when it is updated, and on a failed update:
+// a mailer that finds packets by host paths still finds it.
+TEST_F(PackTest, AnUpdatedPacketKeepsItsHostSpelling) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    ASSERT_EQ(Zavpack("/P").exitCode, 0);
+    const auto packets = testsupport::ListDir(Host("ROUTE"));
+    ASSERT_EQ(packets.size(), 1u);
+    std::string upper = packets[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(Host("ROUTE/" + packets[0]), Host("ROUTE/" + upper));
+
+    GameFile(10, "ZZZ00102.RET", {1, 2, 3});  // above the packet's message
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+    EXPECT_EQ(ArchiveMembers(Host("ROUTE/" + upper)).size(), 2u);
+
+    // An update that fails puts the packet back under the same spelling.
+    GameFile(11, "ZZZ00103.ATK", {1, 2, 3});
+    fs::create_directories(Host("ROUTE/" + upper.substr(0, upper.size() - 4) + ".)2("));  // in the way
+    const RunResult failed = Zavpack("/P");
+    EXPECT_EQ(failed.exitCode, 3) << failed.out;
+    fs::remove(Host("ROUTE/" + upper.substr(0, upper.size() - 4) + ".)2("));
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+}
+
+// An update of an upper-case packet that is cut short is put back under
+// the packet's spelling by the next run.
+TEST_F(PackTest, ARecoveredPacketKeepsItsHostSpelling) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    ASSERT_EQ(Zavpack("/P").exitCode, 0);
+    const auto packets = testsupport::ListDir(Host("ROUTE"));
+    ASSERT_EQ(packets.size(), 1u);
+    std::string upper = packets[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::rename(Host("ROUTE/" + packets[0]), Host("ROUTE/" + upper));
+    GameFile(10, "ZZZ00102.RET", {1, 2, 3});
+    const std::string oldTemp = upper.substr(0, upper.size() - 4) + ".)1(";
+
+    // Stopped at each step in turn until a stop leaves the update undone.
+    bool stoppedInside = false;
+    for (int n = 1; n < 20 && !stoppedInside; ++n) {
+        const RunResult r = Zavpack("/P", {{"ZAVPACK_CRASH_AFTER", std::to_string(n)}});
+        ASSERT_EQ(r.exitCode, 86) << r.out;
+        const auto names = testsupport::ListDir(Host("ROUTE"));
+        stoppedInside = std::find(names.begin(), names.end(), oldTemp) != names.end() &&
+                        std::find(names.begin(), names.end(), upper) == names.end();
+        if (!stoppedInside) {
+            ASSERT_EQ(Zavpack("/U").exitCode, 1);  // nothing inbound; the recovery runs first
+            ASSERT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+        }
+    }
+    ASSERT_TRUE(stoppedInside);
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Restored G:\\ROUTE\\" + upper), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::ListDir(Host("ROUTE")), std::vector<std::string>{upper});
+    EXPECT_EQ(ArchiveMembers(Host("ROUTE/" + upper)).size(), 2u);
+}
+
 // With a ZAVPACK.CFG, only its destinations are packed and it alone gives
 // the flags; the others' messages and files stay exactly as they were.
 TEST_F(PackTest, DestinationsMissingFromThePackListStayAsTheyAre) {
@@ -231,6 +298,33 @@ TEST_F(PackTest, OneMarkedSubjectMarksEveryPacketOfTheRun) {
 }
 
 // The ends that batch files test for.
+// A pack list or route file that opens but cannot be read is a read error,
+// not a list of nothing. (/proc/self/mem opens and fails every read at its
+// start.)
+TEST_F(PackTest, APackListOrRouteFileThatCannotBeReadEndsWithCodeThree) {
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+    Node("1:2/3", "C");
+    Install();
+    const std::string scanning = kBanner + Notice("Scanning netmail folder for outbound ZAV files");
+    for (const char* file : {"ZAVPACK.CFG", "ROUTE.CFG"}) {
+        SCOPED_TRACE(file);
+        GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+        fs::remove(Host("GAME/ZAVPACK.CFG"));
+        fs::remove(Host("GAME/ROUTE.CFG"));
+        fs::create_symlink("/proc/self/mem", Host(std::string("GAME/") + file));
+        const RunResult r = Zavpack("/P");
+        EXPECT_EQ(r.exitCode, 3) << r.out;
+        const std::string error = std::string(file) == "ZAVPACK.CFG" ? "ERROR: Could not read ZAVPACK.CFG correctly."
+                                                                    : "ERROR: Could not read ROUTE.CFG file.";
+        EXPECT_NE(r.out.find(Notice(error)), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("No ZAV files found"), std::string::npos) << r.out;
+        // The game's file and message stay.
+        EXPECT_TRUE(fs::exists(Host("OUT/ZZZ00101.REP")));
+        EXPECT_TRUE(fs::exists(Netmail("2.msg")));
+        fs::remove(Host(std::string("GAME/") + file));
+    }
+}
+
 TEST_F(PackTest, NothingToPack) {
     Node("1:2/3", "C");
     Install();

@@ -168,6 +168,21 @@ TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
     EXPECT_EQ(Inbound().size(), 10u);
 }
 
+// A member that replaces an older file keeps that file's host spelling
+// (B1.REP stays B1.REP); new files are made in lower case.
+TEST_F(UnpackTest, AReplacedFileKeepsItsSpelling) {
+    Install();
+    WriteFile(Host("INBOUND/B1.REP"), "older");
+    WriteFile(Host("INBOUND/Mixed.Ret"), "older");
+    WriteFile(Host("INBOUND/PKTAAAAA.ZAV"),
+              StoredArchive({{"B1.REP", "newer"}, {"MIXED.RET", "newer"}, {"NEW.ATK", "new"}}));
+    const RunResult r = Zavpack("/U");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Inbound(), (std::vector<std::string>{"B1.REP", "Mixed.Ret", "new.atk"}));
+    EXPECT_EQ(ReadFile(Host("INBOUND/B1.REP")), "newer");
+    EXPECT_EQ(ReadFile(Host("INBOUND/Mixed.Ret")), "newer");
+}
+
 TEST_F(UnpackTest, NoPacketsEndsWithCodeOne) {
     Install();
     WriteFile(Host("INBOUND/zzz00101.rep"), "a file the mailer received");

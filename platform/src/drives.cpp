@@ -247,6 +247,24 @@ void EnsureInit() {
     EnsureLoaded();
 }
 
+}  // namespace detail
+
+bool IsValidDosName(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return false;
+        switch (c) {
+            case '*': case '?': case '"': case '+': case ',': case ';': case '<': case '=':
+            case '>': case '[': case ']': case '|': case '/': case '\\': case ':':
+                return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+namespace detail {
+
 HostEntry Resolve(const std::string& dosPath, bool forCreate) {
     EnsureInit();
     HostEntry r;
@@ -311,6 +329,10 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
                 r.error = last ? kFileNotFound : kPathNotFound;
             }
             if (last && forCreate && r.error == kFileNotFound) {
+                if (!IsValidDosName(comps[i].name)) {
+                    r.error = kPathNotFound;
+                    return r;
+                }
                 r.error = 0;
                 std::string n = LowerAscii(comps[i].name);
                 r.comps.push_back(n);

@@ -244,7 +244,15 @@ int RemoveDirectory(const std::string& path) {
     return kOk;
 }
 
-int RenameFile(const std::string& from, const std::string& to) {
+int RenameFile(const std::string& from, const std::string& to) { return RenameFileAs(from, to, ""); }
+
+std::string HostSpelling(const std::string& path) {
+    HostEntry e = Resolve(path, false);
+    if (e.error || e.comps.empty()) return "";
+    return e.comps.back();
+}
+
+int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling) {
     HostEntry src = Resolve(from, false);
     if (src.error) return src.error;
     HostEntry dst = Resolve(to, true);
@@ -258,6 +266,13 @@ int RenameFile(const std::string& from, const std::string& to) {
     std::string srcDir, srcName, dstDir, dstName;
     detail::SplitHostPath(src.host, srcDir, srcName);
     detail::SplitHostPath(dst.host, dstDir, dstName);
+    // A spelling of the same name (letter case alone differs) takes the
+    // place of the lower case that new entries get.
+    if (!spelling.empty() && spelling.find('/') == std::string::npos &&
+        detail::UpperAscii(spelling) == detail::UpperAscii(dstName)) {
+        dst.host.replace(dst.host.size() - dstName.size(), dstName.size(), spelling);
+        dstName = spelling;
+    }
     const unsigned char type = detail::TypeOf(src.st);
     std::optional<detail::DirChange> srcChange, dstChange;
     srcChange.emplace(srcDir);
@@ -280,6 +295,12 @@ int RenameFile(const std::string& from, const std::string& to) {
         if (rename(src.host.c_str(), dst.host.c_str()) == 0) return done();
     }
     return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+}
+
+bool SameEntry(const std::string& a, const std::string& b) {
+    HostEntry ea = Resolve(a, false);
+    HostEntry eb = Resolve(b, false);
+    return ea.error == 0 && eb.error == 0 && ea.st.st_dev == eb.st.st_dev && ea.st.st_ino == eb.st.st_ino;
 }
 
 int DeleteFile(const std::string& path) {

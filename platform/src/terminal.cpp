@@ -72,6 +72,7 @@ struct Devices {
     int key = -1;
     bool keyTty = false;
     int plain = -1;
+    bool plainOffStdout = false;  // standard output carries the program's data
     bool remote = false;
     Ident callerIn, callerOut;
 };
@@ -121,6 +122,7 @@ void Decide() {
         d.key = 0;  // a pipe or a file of keys
     }
     if (d.screen < 0 && FdOpen(1) && !isCaller(1, false)) d.plain = 1;
+    if (d.plain == 1 && d.plainOffStdout) d.plain = FdOpen(2) && !isCaller(2, false) ? 2 : -1;
 }
 
 // --- Signals: the terminal is put back whatever way the program ends --------
@@ -517,6 +519,15 @@ void ShutdownScreen() { term::Shutdown(); }
 void RedrawScreen() {
     R().haveFrame = false;
     term::Refresh();
+}
+
+void KeepScreenCopyOffStandardOutput() {
+    Devices& d = D();
+    d.plainOffStdout = true;
+    if (d.decided && !d.forTest && d.plain == 1) {
+        term::FlushPlainCopy();
+        d.plain = FdOpen(2) ? 2 : -1;
+    }
 }
 
 void SetCallerLine(int inFd, int outFd) {

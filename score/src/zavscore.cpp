@@ -79,7 +79,7 @@ private:
 
 // One board, read afresh from the first record of ZAV.DAT.
 void WriteBoard(BoardKind kind, const std::string& name) {
-    zav::EmpireFile empires(zav::kEmpireFileName, zav::EmpireOpenMode::DenyNoneWhenShared);
+    zav::EmpireFile empires(zav::kEmpireFileName, zav::EmpireOpenMode::ReadOnlyShared);
     empires.Open();
     BoardTarget out(name);
     zav::EmpireRecord top = zav::FreshTopRecord();
@@ -110,6 +110,10 @@ void WriteNamedBoard(BoardKind kind, const std::string& name, const char* what) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The plain board sent to standard output by an empty first parameter
+    // (from cron, "zavscore "" > board.txt"): standard output holds the
+    // board alone, the screen's copy goes to standard error.
+    if (argc >= 2 && argv[1][0] == '\0') dos::KeepScreenCopyOffStandardOutput();
     zav::StartProgram(true);
     zav::KitStartup(argc, argv);
 

@@ -225,10 +225,38 @@ TEST_F(ZavScore, AnEmptyFirstNameMeansTheStandardOutput) {
     WriteFile(dir / "zav.dat", Dat(Fixture()));
     auto r = Score({"", "b.ans"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find(PlainBoard(kListed, kLong, "\n")), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find(PlainBoard(kListed, kLong, "\n")), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" Creating ASCII"), std::string::npos);
     EXPECT_EQ(r.out.find("Usage"), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "b.ans"), AnsiBoard(kListed, kLong));
+}
+
+// From cron, without a terminal: standard output holds exactly the board;
+// the banner, the frame and the start-up line go to standard error.
+TEST_F(ZavScore, AnEmptyFirstNameWithoutATerminalGivesTheBoardAlone) {
+    WriteFile(dir / "zav.dat", Dat(Fixture()));
+    for (const bool withAnsi : {false, true}) {
+        std::vector<std::string> args{""};
+        if (withAnsi) args.push_back("b.ans");
+        auto r = Score(args);
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, PlainBoard(kListed, kLong, "\n")) << r.out;
+        EXPECT_NE(r.err.find("ZAVSCORE v0.05"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(dir / "b.ans"), AnsiBoard(kListed, kLong));
+}
+
+// A score job may run under a user who may only read the game's files.
+TEST_F(ZavScore, AReadOnlyEmpireFileIsEnough) {
+    WriteFile(dir / "zav.dat", Dat(Fixture()));
+    testsupport::fs::permissions(dir / "zav.dat",
+                                 testsupport::fs::perms::owner_read | testsupport::fs::perms::group_read |
+                                     testsupport::fs::perms::others_read);
+    auto r = Score({"a.asc", "a.ans"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("Runtime error"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir / "a.asc"), PlainBoard(kListed, kLong));
+    EXPECT_EQ(ReadFile(dir / "a.ans"), AnsiBoard(kListed, kLong));
 }
 
 TEST_F(ZavScore, MissingEmpireFileSaysSoAndEndsWithZero) {
@@ -247,6 +275,18 @@ TEST_F(ZavScore, InformationInAnyCaseEndsWith255BeforeAnythingElse) {
         EXPECT_EQ(r.out.find("ZAVSCORE"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("ZAV door kit"), std::string::npos) << r.out;
         EXPECT_EQ(testsupport::ListDir(dir.path()), std::vector<std::string>{"zav.dat"});
+    }
+}
+
+// A board name that no DOS program could create ("?" typed for help, a
+// wildcard, a control byte) never becomes a host file of that name. ("/?"
+// is the same name in the root directory, which a test does not write to.)
+TEST_F(ZavScore, ANameDosCannotMakeCreatesNoFile) {
+    WriteFile(dir / "zav.dat", Dat(Fixture()));
+    for (const std::string name : {"?", "A*.ASC", "B\x1B.ASC"}) {
+        auto r = Score({name});
+        EXPECT_NE(r.exitCode, 0) << name << "\n" << r.out;
+        EXPECT_EQ(testsupport::ListDir(dir.path()), std::vector<std::string>{"zav.dat"}) << name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "cleanup.h"
 
+#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -10,6 +11,7 @@
 #include "sweep.h"
 #include "zav/console.h"
 #include "zav/gameconfig.h"
+#include "zav/gamelock.h"
 #include "zav/nodelist.h"
 #include "zav/text.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kExitConfig = 1;
 constexpr int kExitNodeList = 2;
+constexpr int kExitBusy = 3;
 constexpr uint8_t kReadWriteDenyNone = 0x42;
 
 // A line of the report: the small square, then the text (which brings its
@@ -38,6 +41,9 @@ bool IsBlank(const NodeEntry& node) {
            (node.MailFlag == ' ' || node.MailFlag == '\0');
 }
 
+// The lock file of a game directory is never swept away under its holder.
+bool IsGameLock(const std::string& name) { return UpperText(name) == kGameLockFile; }
+
 }  // namespace
 
 void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& pending) {
@@ -47,9 +53,10 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
         NodeEntry node = ReadNodeEntry(list);
         if (IsBlank(node)) continue;
         std::string dir = node.Directory;
-        if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + dir, kExitNodeList);
-        Report(" Cleaning up: " + UpperText(dir) + " (" + node.BbsName + ")");
-        SweepDirectory(dir, ownCode + "*.*", 0, [&](const std::string& name) { return pending.Contains(name); });
+        if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + ShownText(dir), kExitNodeList);
+        Report(" Cleaning up: " + ShownText(UpperText(dir) + " (" + node.BbsName + ")"));
+        SweepDirectory(dir, ownCode + "*.*", 0,
+                       [&](const std::string& name) { return pending.Contains(name) || IsGameLock(name); });
     }
     // The end of the list also shows when the next read failed; the failure
     // comes out on the read of what would have been the next address line.
@@ -61,9 +68,9 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
 void CleanRoutedDirectory(const std::string& routeDir, const std::string& ownCode,
                           const PendingAttachments& pending) {
     for (const RoutedPattern& pattern : kRoutedPatterns) {
-        Report(" Cleaning up: " + UpperText(routeDir) + pattern.label);
+        Report(" Cleaning up: " + ShownText(UpperText(routeDir)) + pattern.label);
         SweepDirectory(routeDir, pattern.mask, dos::kAnyFile, [&](const std::string& name) {
-            return pending.Contains(name) || IsKeptRoutedName(name, ownCode);
+            return pending.Contains(name) || IsKeptRoutedName(name, ownCode) || IsGameLock(name);
         });
     }
 }
@@ -76,7 +83,16 @@ int RunCleanup() {
 
     if (!FileExists(kGameConfigFile)) Stop(" ERROR: ZAV.CFG not found!", kExitConfig);
     if (!FileExists(kNodeListFile)) Stop(" ERROR: NODES.CTL not found!", kExitConfig);
+    if (const int rc = LockGameDirectory(); rc == dos::kLockViolation) {
+        Stop(std::string(" ") + kGameLockBusy, kExitBusy);
+    } else if (rc != 0) {
+        Stop(" ERROR: Could not lock the game directory (ZAV.LCK), error " + LongText(rc), kExitBusy);
+    }
     const std::string netmailDir = CheckNetmailConfig().at(3);
+    // An empty netmail line (a blank or cut ZAV.CFG reads so too) would be
+    // the game directory: no message found there, every attached file
+    // would go.
+    if (netmailDir.empty()) Stop(" ERROR: No netmail path specified in ZAV.CFG; nothing was cleaned.", kExitConfig);
 
     // Everything that pending netmail still attaches is known before the
     // first file goes.
@@ -84,6 +100,9 @@ int RunCleanup() {
     const PendingAttachments pending = ScanNetmail(netmailDir);
 
     const CleanSettings settings = ReadCleanSettings();
+    // Without the own code every file of every node directory would match.
+    if (settings.ownCode.find_first_not_of(' ') == std::string::npos)
+        Stop(" ERROR: No BBS code specified in ZAV.CFG; nothing was cleaned.", kExitConfig);
     CleanNodeDirectories(settings.ownCode, pending);
     if (!settings.routeDir.empty()) CleanRoutedDirectory(settings.routeDir, settings.ownCode, pending);
     return 0;

@@ -5,6 +5,7 @@
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
+#include "zav/text.h"
 
 namespace zav::clean {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int kExitMessageError = 2;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& name) {
-    dos::StdWriteLine("\xFE ERROR: Could not " + what + " " + name);
+    dos::StdWriteLine("\xFE ERROR: Could not " + what + " " + ShownText(name));
     dos::Halt(kExitMessageError);
 }
 

@@ -31,7 +31,7 @@ void SweepDirectory(const std::string& dir, const std::string& mask, uint8_t att
                     const std::function<bool(const std::string& name)>& keep) {
     for (const Found& entry : Search(dir + mask, attrMask)) {
         if (keep(entry.name)) continue;
-        dos::StdWriteLine("   \xFE Deleting: " + dir + entry.name);
+        dos::StdWriteLine("   \xFE Deleting: " + ShownText(dir + entry.name));
         if (!entry.directory) EraseFile(dir + entry.name);
     }
 }

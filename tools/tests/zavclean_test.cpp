@@ -3,6 +3,7 @@
 // cleans; no arguments, no terminal, standard output compared byte for byte
 // (C locale, so character 254 is the byte 0xFE).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -195,7 +196,7 @@ TEST(Zavclean, CleansNodeAndRoutedDirectoriesSparingPendingAttachments) {
     EXPECT_EQ(r.err, "");
 
     EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP", "XYZ0005.RET", "ABC0001.REP", "A.RET", "XYZSUB.REP"}));
-    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "CONFIG.ZAV"}));
+    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "CONFIG.ZAV", "zav.lck"}));
     EXPECT_EQ(g.List("node3"), Names({"xyz0001.rep"}));
     EXPECT_EQ(g.List("route"), Names({"XYZ.REP", "LOCAL.ATK", "COMMENTS.SPY", "CONFIG.ZAV", "USERON.ZAV",
                                       "XYZ0001.REP", "OTHER.TXT", "SUB.MSG", "FULL.RET"}));
@@ -203,26 +204,24 @@ TEST(Zavclean, CleansNodeAndRoutedDirectoriesSparingPendingAttachments) {
     EXPECT_EQ(g.List("net").size(), 6u);  // messages are never touched
 }
 
-TEST(Zavclean, AnEmptyOwnCodeMakesEveryNodeFileACandidate) {
-    Game g;
-    g.Config(g.Dos("net"), "", g.Dos("route"));
-    g.Dir("net");
-    g.File("net/1.MSG", Message("ZAV", "C:\\GAME\\KEEP.REP", kGameAttach));
-    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
-    for (auto n : {"KEEP.REP", "ABC0001.REP", "NOTES.TXT", "XYZ.REP"}) g.File(std::string("node1/") + n);
-    for (auto n : {".REP", "XYZ.REP", "LOCAL.ATK"}) g.File(std::string("route/") + n);
+// Without the own code every file of every node directory would match:
+// the run refuses before it deletes anything.
+TEST(Zavclean, AnEmptyOwnCodeCleansNothing) {
+    for (const std::string code : {"", "   "}) {
+        Game g;
+        g.Config(g.Dos("net"), code, g.Dos("route"));
+        g.Dir("net");
+        g.File("net/1.MSG", Message("ZAV", "C:\\GAME\\KEEP.REP", kGameAttach));
+        g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+        for (auto n : {"KEEP.REP", "ABC0001.REP", "NOTES.TXT", "XYZ.REP"}) g.File(std::string("node1/") + n);
+        for (auto n : {".REP", "XYZ.REP", "LOCAL.ATK"}) g.File(std::string("route/") + n);
 
-    RunResult r = g.Clean();
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::string node = g.Dos("node1"), route = g.Dos("route");
-    std::string out = SortDeletions(r.out);
-    EXPECT_NE(out.find(Cleaning(node + " (Alpha BBS)") + Deleting(node + "ABC0001.REP") +
-                       Deleting(node + "NOTES.TXT") + Deleting(node + "XYZ.REP")),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find(Cleaning(route + " (*.REP files)") + Deleting(route + "XYZ.REP")), std::string::npos) << out;
-    EXPECT_EQ(g.List("node1"), Names({"KEEP.REP"}));
-    EXPECT_EQ(g.List("route"), Names({".REP", "LOCAL.ATK"}));
+        RunResult r = g.Clean();
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_EQ(r.out, kBanner + kScanning + "\xFE ERROR: No BBS code specified in ZAV.CFG; nothing was cleaned.\n");
+        EXPECT_EQ(g.List("node1"), Names({"KEEP.REP", "ABC0001.REP", "NOTES.TXT", "XYZ.REP"}));
+        EXPECT_EQ(g.List("route"), Names({".REP", "XYZ.REP", "LOCAL.ATK"}));
+    }
 }
 
 TEST(Zavclean, WithoutARoutedFilesDirectoryOnlyNodeDirectoriesAreCleaned) {
@@ -238,13 +237,13 @@ TEST(Zavclean, WithoutARoutedFilesDirectoryOnlyNodeDirectoriesAreCleaned) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, kBanner + kScanning + Cleaning(g.Dos("node1") + " (Alpha BBS)") +
                              Deleting(g.Dos("node1") + "XYZ1.REP"));
-        EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ2.MSG"}));
+        EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ2.MSG", "zav.lck"}));
     }
 }
 
 TEST(Zavclean, AnEmptyNodeListCleansOnlyTheRoutedFiles) {
     Game g;
-    g.Config("", "XYZ", g.Dos("route"));  // empty netmail path: the current directory
+    g.Config(g.Dos(""), "XYZ", g.Dos("route"));  // the game directory holds the netmail
     g.Nodes({});
     g.File("game/1.MSG", Message("ZAV", "KEEP.RET", kGameAttach));
     g.File("route/KEEP.RET");
@@ -256,6 +255,58 @@ TEST(Zavclean, AnEmptyNodeListCleansOnlyTheRoutedFiles) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(g.List("route"), Names({"KEEP.RET"}));
+}
+
+// A blank, cut or empty-lined ZAV.CFG reads as an empty netmail path, the
+// game directory: no message would be found there and every attached file
+// would go. The run refuses before it deletes anything.
+TEST(Zavclean, ABlankOrCutConfigurationCleansNothing) {
+    const std::string refused = "\xFE ERROR: No netmail path specified in ZAV.CFG; nothing was cleaned.\n";
+    const struct {
+        const char* what;
+        int lines;  // of the full configuration; 0 = an empty file
+        bool emptyNetmail;
+    } cases[] = {{"0 bytes", 0, false}, {"3 lines", 3, false}, {"empty line 4", 24, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        g.Dir("net");
+        g.File("net/1.MSG", Message("ZAV", "C:\\NODE1\\XYZ0001.REP", kGameAttach));
+        g.Config(c.emptyNetmail ? "" : g.Dos("net"), "XYZ", g.Dos("route"), c.lines);
+        g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+        g.File("node1/XYZ0001.REP");
+        g.File("route/XYZ0002.REP");
+        RunResult r = g.Clean();
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_EQ(r.out, kBanner + refused);
+        EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP"}));
+        EXPECT_EQ(g.List("route"), Names({"XYZ0002.REP"}));
+    }
+}
+
+// While another program holds the game directory's lock (a packer run),
+// the clean-up waits a short while, then ends without touching anything.
+TEST(Zavclean, AnotherRunInTheGameDirectoryStopsItChangingNothing) {
+    Game g;
+    g.Config(g.Dos("net"), "XYZ", g.Dos("route"));
+    g.Dir("net");
+    g.Nodes({{"1:2/4", "Alpha BBS", "ABC", g.Dos("node1"), "C"}});
+    g.File("node1/XYZ0001.REP");
+    g.File("route/XYZ0002.REP");
+    const int fd = ::open((g.Host("") / "ZAV.LCK").c_str(), O_RDONLY | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = g.Clean();
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_EQ(r.out, kBanner +
+                         "\xFE ERROR: Another program is working in this game directory (ZAV.LCK is locked); nothing "
+                         "was changed.\n");
+    EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP"}));
+    EXPECT_EQ(g.List("route"), Names({"XYZ0002.REP"}));
+    ::close(fd);
+    r = g.Clean();
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(g.List("node1"), Names({}));
 }
 
 // Line 6 counts with its first three characters, in either case.
@@ -286,7 +337,7 @@ TEST(Zavclean, BlankLinesAtTheEndOfTheNodeListAreNoEntry) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kBanner + kScanning + Cleaning(g.Dos("node1") + " (Alpha BBS)") +
                          Deleting(g.Dos("node1") + "XYZ1.REP"));
-    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ.REP"}));
+    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ.REP", "zav.lck"}));
 }
 
 // A file that the host refuses to delete is announced, stays, and the run

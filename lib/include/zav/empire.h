@@ -97,7 +97,8 @@ inline constexpr const char* kEmpireFileName = "ZAV.DAT";
 
 enum class EmpireOpenMode {
     Compatibility,       // the editors: read/write, DOS compatibility sharing
-    DenyNoneWhenShared,  // the score board: read/write, deny-none when SHARE is resident
+    DenyNoneWhenShared,  // read/write, deny-none when SHARE is resident
+    ReadOnlyShared,      // the score board: read only (it never writes), deny-none when SHARE is resident
 };
 
 // What each program says when ZAV.DAT is missing, and the door editor's

@@ -34,6 +34,12 @@ std::string PadRight(std::string_view text, uint8_t width);
 // A message line of the command-line tools: character 254, a space, the text.
 std::string NoticeText(std::string_view text);
 
+// Text from outside (a file name, a subject, a member name) made safe to
+// print: every control byte (0..31 and 127) is shown in caret form ("^[" for
+// ESC, "^G" for BEL, "^J" for a line feed), so nothing in it can move the
+// cursor, ring, or reach the terminal as a command.
+std::string ShownText(std::string_view text);
+
 std::string LongText(int32_t value);
 std::string HexText(uint32_t value);
 std::array<bool, 8> FlagsFromByte(uint8_t value);

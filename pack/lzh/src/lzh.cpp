@@ -9,6 +9,7 @@
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/replace.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -125,6 +126,7 @@ int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawO
     // The end marker, or the end of the file where the marker is missing.
     if (got == 0 || raw[0] == 0) {
         end = true;
+        EndMarkMissing = got == 0;
         return 0;
     }
     if (got < kLzhFixedHeader) return kLzhBadHeader;
@@ -137,6 +139,7 @@ int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawO
 }
 
 int LzhReader::ListMembers(LzhMemberList& list, const FileSpecList* mask) {
+    EndMarkMissing = false;
     uint64_t pos = StartOffset;
     while (pos <= 0xFFFFFFFFu) {
         LzhHeader h;
@@ -345,14 +348,24 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     }
     int closeRc = out.Close();
     if (rc == 0) rc = closeRc;
+    const bool badCrc = rc == 0 && Crc != h.Crc;
     if (rc == 0) {
-        // Into place: the complete file replaces any older one of that name.
-        // A new name (the usual case) needs no look for an older file first.
+        // Into place: the complete file replaces any older one of that name
+        // in one step, keeping that entry's spelling. A new name (the usual
+        // case) needs no look for an older file first. A member that fails
+        // its check never takes an older file's place; under a new name it
+        // stays, as LHarc leaves it.
         rc = dos::RenameFile(temp, outName);
         if (rc == dos::kAccessDenied) {
             uint8_t attr = 0;
-            rc = dos::GetFileAttr(outName, attr) == 0 ? dos::DeleteFile(outName) : dos::kAccessDenied;
-            if (rc == 0) rc = dos::RenameFile(temp, outName);
+            if (dos::GetFileAttr(outName, attr) != 0) {
+                rc = dos::kAccessDenied;
+            } else if (badCrc) {
+                dos::DeleteFile(temp);
+                return kLzhBadCrc;
+            } else {
+                rc = dos::ReplaceFile(temp, outName);
+            }
         }
         if (rc != 0) rc = kLzhCannotCreate;
     }
@@ -361,7 +374,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         return rc;
     }
     dos::SetFileTime(outName, h.PackedTime());
-    if (Crc != h.Crc) return kLzhBadCrc;
+    if (badCrc) return kLzhBadCrc;
     return 0;
 }
 
@@ -483,12 +496,18 @@ bool LzhWriter::BeginUpdate() {
     std::string archive = ArchiveName.Str();
 
     dos::DeleteFile(oldTemp_);
-    if (int rc = dos::RenameFile(archive, oldTemp_)) {
+    // The archive comes back under the host spelling it has (a mailer, an
+    // emulator may have made it upper case and a message may name it so).
+    spelling_ = dos::HostSpelling(archive);
+    // The old archive's temporary carries the spelling too, for a recovery
+    // after an interruption to put it back under.
+    const std::string stem = spelling_.substr(0, spelling_.rfind('.'));
+    if (int rc = dos::RenameFileAs(archive, oldTemp_, stem.empty() ? "" : stem + ".)1(")) {
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
     if (int rc = ArchiveFile.OpenRead(oldTemp_)) {
-        dos::RenameFile(oldTemp_, archive);  // never leave the archive under the temporary name
+        dos::RenameFileAs(oldTemp_, archive, spelling_);  // never leave the archive under the temporary name
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
@@ -513,7 +532,7 @@ void LzhWriter::RollBack() {
     if (newFile_.IsOpen()) newFile_.Close();
     if (!newTemp_.empty()) dos::DeleteFile(newTemp_);
     if (ArchiveFile.IsOpen()) ArchiveFile.Close();
-    dos::RenameFile(oldTemp_, ArchiveName.Str());
+    dos::RenameFileAs(oldTemp_, ArchiveName.Str(), spelling_);
     FreeBuffers();
 }
 
@@ -527,7 +546,7 @@ void LzhWriter::Commit() {
     if (rc == 0) rc = newFile_.Flush();
     int closeRc = newFile_.Close();
     if (rc == 0) rc = closeRc;
-    if (rc == 0) rc = dos::RenameFile(newTemp_, ArchiveName.Str());
+    if (rc == 0) rc = dos::RenameFileAs(newTemp_, ArchiveName.Str(), spelling_);
     if (rc != 0) {
         RollBack();
         ErrorCode = static_cast<uint16_t>(rc);

@@ -224,9 +224,10 @@ TEST_F(RealArchives, ExtractionReplacesAnOlderFileWhateverItsCase) {
     Write("GPL-2", "old text");
     ASSERT_EQ(ExtractAll(Archive("lharc113_lh1.lzh")), 0);
     // One file of that name, the extracted one (it is written beside the old
-    // one first and then takes its place, under the layer's lower case).
-    ASSERT_EQ(Tree(), std::vector<std::string>{"gpl-2"});
-    EXPECT_EQ(Read("gpl-2").size(), 18092u);
+    // one first and then takes its place, keeping the old entry's spelling,
+    // which a mailer or the game may have recorded).
+    ASSERT_EQ(Tree(), std::vector<std::string>{"GPL-2"});
+    EXPECT_EQ(Read("GPL-2").size(), 18092u);
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(Writer, ProgramStubIsDroppedWhenUpdated) {
     ASSERT_EQ(ExtractAll("SFX.COM", 0, "NOPE.*"), kLzhNoMatch);
     Write("B.TXT", "b");
     ASSERT_EQ(Add("SFX.COM", {"B.TXT"}), 0);
-    std::string updated = Read("sfx.com");  // renamed into place: the layer's lower case
+    std::string updated = Read("SFX.COM");  // renamed into place under the spelling it had
     auto m = List("SFX.COM");
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].dataPos, 24u + 5);
@@ -345,7 +345,7 @@ TEST_F(Writer, ForeignHeaderBytesAreCopiedUnchanged) {
     EXPECT_EQ(Read("old.txt"), "old data");
     Write("NEW.TXT", "new");
     ASSERT_EQ(Add("X.LZH", {"NEW.TXT"}), 0);
-    std::string now = Read("x.lzh");
+    std::string now = Read("X.LZH");  // the spelling it had
     EXPECT_NE(now.find(old), std::string::npos);
     EXPECT_EQ(Names("X.LZH"), (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
 }

@@ -15,6 +15,7 @@ enum Error : int {
     kCannotRemoveCurrentDir = 16,
     kNotSameDevice = 17,
     kNoMoreFiles = 18,
+    kLockViolation = 33,    // a lock another program holds
     kFileExists = 80,
     kDiskReadError = 100,   // also "read past end of file"
     kDiskWriteError = 101,  // also "disk full"

@@ -49,13 +49,29 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
 // it (name and extension compared apart, '*' fills the rest of its part).
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
+// Whether DOS could make an entry of this name (one component, no
+// directory): no control bytes, no wildcards, none of " + , ; < = > [ ] |.
+// Every call that makes a new entry (files, directories, rename targets)
+// refuses another name with error 3, as DOS does; existing host entries of
+// any name can still be opened, renamed and deleted.
+bool IsValidDosName(const std::string& name);
+
 int MakeDirectory(const std::string& path);
 int RemoveDirectory(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' exists
+// RenameFile, with 'to' spelt on the host as 'spelling' (its name in another
+// letter case, as HostSpelling gave it) rather than in lower case. Files
+// put back under the name they had keep it however it was spelt.
+int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling);
+// The name of an existing entry as the host spells it ("" when none).
+std::string HostSpelling(const std::string& path);
 int DeleteFile(const std::string& path);
 // Makes a directory's entries (creations, renames, deletions) durable on the
 // host's disk (fsync of the directory). 3 when it is not a directory.
 int SyncDirectory(const std::string& dosDir);
+// Whether two paths name one existing entry of the host (also through
+// different drives, spellings or links).
+bool SameEntry(const std::string& a, const std::string& b);
 int GetFileAttr(const std::string& path, uint8_t& attr);
 int SetFileAttr(const std::string& path, uint8_t attr);  // read-only maps to the owner write bit
 int GetFileTime(const std::string& path, uint32_t& packed);

@@ -68,6 +68,12 @@ void RedrawScreen();
 // local input means "no local key" rather than an endless Enter.
 void SetCallerLine(int inFd, int outFd);
 
+// For a run whose standard output carries the program's data (a board
+// sent to standard output): the plain text copy of the screen, made when
+// there is no terminal, goes to standard error instead, so that standard
+// output holds exactly that data. Call before the first console output.
+void KeepScreenCopyOffStandardOutput();
+
 // For tests: the keyboard reads 'keyFd', the renderer draws on 'screenFd' and
 // the plain text copy goes to 'plainCopyFd' (-1 for none of each), instead of
 // the devices found by looking at standard input, output and /dev/tty.

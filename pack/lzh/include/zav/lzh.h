@@ -101,6 +101,9 @@ class LzhReader : public LzhArchive {
 public:
     uint16_t Crc = 0;          // running CRC of the member being extracted
     uint32_t StartOffset = 0;  // position of the first header
+    // The last member list ended at the end of the file, not at the end
+    // marker: the archive may have been cut at a member boundary.
+    bool EndMarkMissing = false;
 
     LzhReader() = default;  // unopened; use OpenArchive
     ~LzhReader() override;
@@ -201,6 +204,7 @@ private:
 
     dos::File newFile_;
     std::string oldTemp_, newTemp_;
+    std::string spelling_;  // the archive's name as the host spelt it before the update
     uint64_t newPos_ = 0;  // position of the new archive's file
     uint8_t* outBuf_ = nullptr;
     size_t outUsed_ = 0;
