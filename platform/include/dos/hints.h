@@ -1,0 +1,25 @@
+// Hints: a second line on standard error after a program's own message,
+// naming the host path and the setting behind a failure (a drive that the
+// table does not map, a working directory outside every drive, a game file
+// that is not where the program looks). The programs' own texts and exit
+// codes stay as they are; the hints are written when the program ends,
+// after its standard output, each once, as "<program>: <text>".
+#pragma once
+#include <string>
+#include <vector>
+
+namespace dos {
+
+void AddHint(const std::string& text);
+
+// The hints collected and not yet written (for tests).
+std::vector<std::string> PendingHints();
+
+// Writes the pending hints now (standard output flushed first).
+void WriteHints();
+
+// "ZAV_DRIVES (environment)", "ZAV_DRIVES (/etc/zavorra/zavorra.conf:3)" or
+// "ZAV_DRIVES (not set: only C: = /)": where the drive table came from.
+std::string DriveTableOrigin();
+
+}  // namespace dos
