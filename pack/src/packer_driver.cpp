@@ -1,6 +1,7 @@
 #include "packer_driver.h"
 
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "dos/textfile.h"
@@ -55,7 +56,10 @@ void ChooseSharingMode() {
 
 std::string MissingStartupFile() {
     for (const char* name : {"ZAV.CFG", "NODES.CTL", "CONFIG.ZAV"}) {
-        if (!zav::FileExists(name)) return std::string("ERROR: ") + name + " not found!";
+        if (!zav::FileExists(name)) {
+            dos::HintMissingGameFile(name);
+            return std::string("ERROR: ") + name + " not found!";
+        }
     }
     return "";
 }

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 
+#include "dos/drives.h"
 #include "dos/runtime.h"
 #include "dos/settings.h"
 #include "dos/stdout.h"
@@ -19,9 +22,11 @@ struct Hints {
     bool handler = false;
 };
 
+// Never destroyed: the hints are written by an exit handler, after the
+// destructors of function-local statics made later have run.
 Hints& H() {
-    static Hints h;
-    return h;
+    static Hints* h = new Hints;
+    return *h;
 }
 
 void WriteAll(int fd, const std::string& text) {
@@ -59,6 +64,33 @@ void WriteHints() {
     WriteAll(2, text);
     h.written.insert(h.written.end(), h.pending.begin(), h.pending.end());
     h.pending.clear();
+}
+
+void HintMissingGameFile(const std::string& name) {
+    char buf[PATH_MAX];
+    const std::string host = getcwd(buf, sizeof buf) != nullptr ? buf : "?";
+    const std::optional<std::string> dos = CurrentDirectory();
+    AddHint("no " + name + " in " + host + " (" + (dos ? *dos : std::string("?")) +
+            "), the current directory: run the program in the game directory, on a drive of " +
+            DriveTableOrigin());
+}
+
+std::string DescribeMissingDosPath(const std::string& dosPath) {
+    if (dosPath.empty()) return "the path is empty";
+    const std::optional<std::string> full = FullDosPath(dosPath);
+    const int drive = full ? (*full)[0] - 'A' + 1
+                           : (dosPath.size() >= 2 && dosPath[1] == ':' ? (dosPath[0] & 0x1F) : CurrentDrive());
+    const std::string letter(1, static_cast<char>('A' + drive - 1));
+    const std::optional<std::string> root = full ? DriveRoot(drive) : std::nullopt;
+    if (!root) return dosPath + " is on drive " + letter + ":, which is not in the drive table; add " + letter +
+                      "=<host directory> to " + DriveTableOrigin();
+    std::string host = *root;
+    for (char c : full->substr(3)) host += c == '\\' ? '/' : c;
+    if (host.size() > 1 && host.back() == '/') host.pop_back();
+    if (host.size() > root->size() && host[root->size()] != '/' && *root != "/") host.insert(root->size(), "/");
+    if (*root == "/" && host.size() > 1 && host[1] == '/') host.erase(0, 1);
+    return dosPath + " is " + host + " on the host (any letter case), which is no directory; drive " + letter +
+           ": = " + *root + " comes from " + DriveTableOrigin();
 }
 
 std::string DriveTableOrigin() {

@@ -32,9 +32,10 @@ struct Loaded {
     std::vector<std::string> problems;
 };
 
+// Never destroyed, so that exit handlers may still look settings up.
 Loaded& L() {
-    static Loaded l;
-    return l;
+    static Loaded* l = new Loaded;
+    return *l;
 }
 
 std::string Trim(const std::string& s) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board.h"
+#include "dos/hints.h"
 #include "dos/keyboard.h"
 #include "dos/runtime.h"
 #include "dos/screen.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> params(argv + 1, argv + argc);
     ShowBanner();
     if (!zav::EmpireFileExists()) {
+        dos::HintMissingGameFile(zav::kEmpireFileName);
         Line();
         Line(zav::kScoreBoardNoEmpireFile);
         Line();

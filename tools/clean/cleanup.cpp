@@ -1,6 +1,7 @@
 #include "cleanup.h"
 
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "dos/textfile.h"
@@ -74,8 +75,14 @@ int RunCleanup() {
     if (ShareInstalled()) dos::SetFileMode(kReadWriteDenyNone);
     SetNodeListUser(NodeListUser::Tool);
 
-    if (!FileExists(kGameConfigFile)) Stop(" ERROR: ZAV.CFG not found!", kExitConfig);
-    if (!FileExists(kNodeListFile)) Stop(" ERROR: NODES.CTL not found!", kExitConfig);
+    if (!FileExists(kGameConfigFile)) {
+        dos::HintMissingGameFile("ZAV.CFG");
+        Stop(" ERROR: ZAV.CFG not found!", kExitConfig);
+    }
+    if (!FileExists(kNodeListFile)) {
+        dos::HintMissingGameFile("NODES.CTL");
+        Stop(" ERROR: NODES.CTL not found!", kExitConfig);
+    }
     const std::string netmailDir = CheckNetmailConfig().at(3);
 
     // Everything that pending netmail still attaches is known before the

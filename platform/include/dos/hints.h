@@ -18,6 +18,15 @@ std::vector<std::string> PendingHints();
 // Writes the pending hints now (standard output flushed first).
 void WriteHints();
 
+// The hint for a game file (ZAV.CFG, NODES.CTL, ...) that is not in the
+// current directory: the host directory looked in, and what to change.
+void HintMissingGameFile(const std::string& name);
+
+// What a DOS directory path that does not exist stands for on the host: a
+// drive the table lacks, or the host directory (letter case aside), with
+// the setting that maps it.
+std::string DescribeMissingDosPath(const std::string& dosPath);
+
 // "ZAV_DRIVES (environment)", "ZAV_DRIVES (/etc/zavorra/zavorra.conf:3)" or
 // "ZAV_DRIVES (not set: only C: = /)": where the drive table came from.
 std::string DriveTableOrigin();
