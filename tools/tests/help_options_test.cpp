@@ -12,40 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "game_fixture.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::DosPath;
 using testsupport::RunResult;
 using testsupport::TempDir;
-using testsupport::WriteFile;
-
-std::string CrLf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
-
-// A game attach of the game: from "ZAV", local, file attached.
-std::string GameAttach(const std::string& subject) {
-    std::string h(190, '\0');
-    h.replace(0, 3, "ZAV");
-    h.replace(36, 7, "Zavorra");
-    h.replace(72, subject.size(), subject);
-    h.replace(144, 19, "03 Jan 93  09:05:07");
-    h[166] = 2;   // destination node
-    h[168] = 1;   // origin node
-    h[172] = 100; // origin net
-    h[174] = 100; // destination net
-    h[176] = 1;   // destination zone
-    h[178] = 1;   // origin zone
-    const uint16_t attr = 0x0191;
-    h[186] = static_cast<char>(attr & 0xFF);
-    h[187] = static_cast<char>(attr >> 8);
-    return h + "\x01INTL 1:100/2 1:100/1\r\n";
-}
 
 // Everything below a directory: kind, bytes, mode and modification time.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -63,37 +37,20 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 
 class HelpOptions : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* d : {"game", "net", "in", "route", "veg"}) fs::create_directories(tmp_ / d);
-        const auto dos = [&](const char* d) { return DosPath(tmp_ / d, true); };
-        WriteFile(Game("ZAV.CFG"), CrLf({"", "1:100/1", dos("game"), dos("net"), dos("in"), "SOL", "No", "5", "10",
-                                         "10", "3", "Yes", "0", "No", "Yes", "1", "10000", dos("route"), "Yes",
-                                         "No", "Other", "Yes", "200", "5000000"}));
-        WriteFile(Game("NODES.CTL"), CrLf({"1:100/2", "Vega Outpost", "VEG", dos("veg"), "H"}));
-        WriteFile(Game("CONFIG.ZAV"), std::string("\x05\0\0\0\x07\0\0\0", 8));
-        std::string record(616, '\0');
-        WriteFile(Game("ZAV.DAT"), record);
-        WriteFile(tmp_ / "veg" / "SOL00099.REP", "stale\r\n");
-        WriteFile(tmp_ / "route" / "SOL00101.REP", "turn\r\n");
-        WriteFile(tmp_ / "net" / "2.msg", GameAttach(DosPath(tmp_ / "route" / "SOL00101.REP")));
-    }
+    void SetUp() override { gametest::MakeGame(tmp_.path()); }
 
     fs::path Game(const std::string& name) const { return tmp_ / "game" / name; }
 
     RunResult RunIn(const std::string& program, const std::vector<std::string>& args) const {
-        testsupport::RunOptions o;
-        o.cwd = tmp_ / "game";
-        o.unsetEnv = {"ZAV_DRIVES", "ZAV_ATTACH_PATHS", "ZAV_SETTINGS", "ZAVPACK_CRASH_AFTER"};
-        o.env = {{"ZAV_CLOCK", "2024-03-04 22:00:00"}, {"HOME", (tmp_ / "home").string()},
-                 {"XDG_CONFIG_HOME", (tmp_ / "home" / ".config").string()}};
-        o.noStdin = true;
+        testsupport::RunOptions o = gametest::InGame(tmp_.path());
+        o.env["ZAV_DRIVES"] = "C=/;G=" + tmp_.path().string();
         return testsupport::Run(testsupport::ProgramPath(program), args, o);
     }
 
     TempDir tmp_;
 };
 
-const char* const kPrograms[] = {"zavpack", "zavscore", "zavclean", "zavupgrd"};
+const char* const kPrograms[] = {"zavpack", "zavscore", "zavclean", "zavupgrd", "zavconf"};
 
 TEST_F(HelpOptions, AnswerWithUsageAndVersionAndTouchNothing) {
     const auto before = Snapshot(tmp_.path());
