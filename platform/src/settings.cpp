@@ -121,6 +121,16 @@ Loaded& Load() {
             }
         }
     }
+    // A file that another user could have written (owned by someone else
+    // than this user or root, or writable by everyone) is not trusted: it
+    // would decide which host directories the DOS paths stand for.
+    struct stat st;
+    if (!l.file.empty() && stat(l.file.c_str(), &st) == 0 &&
+        ((st.st_uid != geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+        l.problems.push_back("the settings file " + l.file +
+                             " is not read: it is writable by others or owned by another user");
+        l.file.clear();
+    }
     if (!l.file.empty()) ReadFile(l, l.file);
     for (const std::string& p : l.problems) AddHint(p);
     return l;

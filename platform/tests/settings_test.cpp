@@ -130,6 +130,19 @@ TEST_F(Settings, MistakesAreReportedNotGuessed) {
     EXPECT_NE(dos::SettingsProblems()[0].find("missing.conf, which is no file"), std::string::npos);
 }
 
+// A settings file that anyone could have written decides nothing.
+TEST_F(Settings, AFileWritableByEveryoneIsNotRead) {
+    const fs::path file = tmp_ / "game" / "zavorra.conf";
+    WriteFile(file, "ZAV_DRIVES=C=/srv\n");
+    fs::permissions(file, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(Value("ZAV_DRIVES"), std::nullopt);
+    EXPECT_EQ(dos::SettingsFileInUse(), "");
+    ASSERT_EQ(dos::SettingsProblems().size(), 1u);
+    EXPECT_NE(dos::SettingsProblems()[0].find("is not read: it is writable by others"), std::string::npos);
+    fs::permissions(file, fs::perms::others_write, fs::perm_options::remove);
+    EXPECT_EQ(Value("ZAV_DRIVES"), "C=/srv @ " + file.string() + ":1");
+}
+
 TEST(DosboxMounts, MountLinesOfTheAutoexecSectionBecomeTheDriveTable) {
     const char* home = std::getenv("HOME");
     const std::string h = home != nullptr ? home : "";

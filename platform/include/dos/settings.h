@@ -13,6 +13,8 @@
 // Only that one file is read. When ZAV_SETTINGS names a file that does not
 // exist, no file is read at all (and a warning says so): a setting the
 // sysop chose must not be replaced by another one silently.
+// A file owned by another user than this one or root, or writable by
+// everyone, is not read either (and a warning says so).
 //
 // The file holds lines NAME=value, names as the environment variables
 // (ZAV_DRIVES=C=/home/sysop/dos;D=/srv/bbs). Blank lines and lines starting
