@@ -164,15 +164,25 @@ done
 echo
 
 echo "== 4. binkd: Vega Outpost waits, Sol Station calls; both send in one session"
-"$binkd" -s -q "$scratch/bbs2/mail/binkd.cfg" > "$scratch/bbs2/mail/binkd.out" 2>&1 </dev/null &
-server=$!
-for _ in $(seq 1 200); do
-    listening "$vega_port" && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
+# Vega's binkd waits for the call. Should another program take the port
+# between the choice and binkd's start, the next free port is tried.
+for attempt in 1 2 3 4 5; do
+    "$binkd" -s -q "$scratch/bbs2/mail/binkd.cfg" > "$scratch/bbs2/mail/binkd.out" 2>&1 </dev/null &
+    server=$!
+    for _ in $(seq 1 200); do
+        listening "$vega_port" && kill -0 "$server" 2>/dev/null && break
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    listening "$vega_port" && kill -0 "$server" 2>/dev/null && break
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=""
+    vega_port="$(free_port)"
+    for bbs in bbs1 bbs2; do render "$here/mailstack/$bbs/binkd.cfg" "$scratch/$bbs/mail/binkd.cfg"; done
 done
-if ! listening "$vega_port"; then
-    echo "mailstack.sh: binkd of Vega Outpost does not listen on 127.0.0.1:$vega_port" >&2
+if [[ -z "$server" ]]; then
+    echo "mailstack.sh: binkd of Vega Outpost does not listen on 127.0.0.1" >&2
     cat "$scratch/bbs2/mail/binkd.out" "$scratch/bbs2/mail/binkd.log" >&2 2>/dev/null || true
     exit 1
 fi
