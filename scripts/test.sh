@@ -57,6 +57,27 @@ skipped_tests() {
     ' "$1"
 }
 
+# Whatever way the run ends, the last lines are the skipped tests of the
+# test runs that took place.
+report_skipped() {
+    local rc=$? dir list
+    echo
+    echo "=== skipped tests ==="
+    for dir in build build-asan; do
+        [ -f "$dir/ctest-results.xml" ] || continue
+        list="$(skipped_tests "$dir/ctest-results.xml")"
+        if [ -z "$list" ]; then
+            echo "$dir: none"
+        else
+            echo "$dir: $(echo "$list" | wc -l)"
+            echo "$list"
+        fi
+    done
+    exit "$rc"
+}
+rm -f build/ctest-results.xml build-asan/ctest-results.xml
+trap report_skipped EXIT
+
 stage "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build_without_warnings build
@@ -107,16 +128,4 @@ stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
 
 stage "Debian package and its contents"
 ./scripts/check-package.sh build
-
-echo
-echo "=== skipped tests ==="
-for dir in build build-asan; do
-    list="$(skipped_tests "$dir/ctest-results.xml")"
-    if [ -z "$list" ]; then
-        echo "$dir: none"
-    else
-        echo "$dir: $(echo "$list" | wc -l)"
-        echo "$list"
-    fi
-done
 echo "all stages passed in ${SECONDS} s"
