@@ -2,13 +2,22 @@
 # names; tests are GoogleTest executables registered with ctest and told
 # where the programs are.
 set(ZAV_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(ZAV_MAN_DIR ${PROJECT_SOURCE_DIR}/docs/man)
 
+# A program is installed with its manual page, docs/man/<name>.1; a program
+# without one is reported (the package check of scripts/test.sh fails then).
 function(zav_add_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZAV_BIN_DIR})
-  install(TARGETS ${name} RUNTIME DESTINATION bin)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(EXISTS ${ZAV_MAN_DIR}/${name}.1)
+    install(FILES ${ZAV_MAN_DIR}/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(WARNING "${name} has no manual page ${ZAV_MAN_DIR}/${name}.1")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZAV_INSTALLED_PROGRAMS ${name})
 endfunction()
 
 # zav_add_test(name SOURCES ... LIBS ... [NEEDS program...] [LABELS ...])

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need: the
-# compilers and test libraries, and the real peers the tests talk to
+# compilers and test libraries, dpkg-dev for the package's dependencies,
+# and the real peers the tests talk to
 # (LZH tools, a tosser, a mailer, a terminal multiplexer).
 set -euo pipefail
-pkgs=(cmake g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+pkgs=(cmake g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
       tmux lhasa unar crashmail binkd)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -5,6 +5,7 @@
 #include "dos/error.h"
 #include "dos/file.h"
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/replace.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -138,6 +139,10 @@ bool ReadPackerConfig(PackerConfig& config, std::string& error) {
         error = message;
         return false;
     };
+    auto badPath = [&](int lineNumber, const std::string& path, const char* message) {
+        dos::AddHint("ZAV.CFG line " + std::to_string(lineNumber) + ": " + dos::DescribeMissingDosPath(path));
+        return fail(message);
+    };
 
     // Lines 1 to 6 must be there: a file that ends before one of them is
     // cut short (or empty), and its missing lines would read as empty
@@ -147,14 +152,16 @@ bool ReadPackerConfig(PackerConfig& config, std::string& error) {
     // Lines 1 and 2 are not needed; line 3 is the game directory, line 4
     // the netmail folder.
     std::string line, gameDir, netmailDir;
-    if (read(line) || read(line) || read(gameDir) || read(netmailDir)) return fail(kCouldNotRead);
-    if (!CheckPath(gameDir)) return fail("ERROR: Invalid game directory path specified in ZAV.CFG.");
-    if (!CheckPath(netmailDir)) return fail(kBadNetmail);
+    if (read(line) || read(line) || read(gameDir) || read(netmailDir))
+        return fail(kCouldNotRead);
+    if (!CheckPath(gameDir)) return badPath(3, gameDir, "ERROR: Invalid game directory path specified in ZAV.CFG.");
+    if (!CheckPath(netmailDir)) return badPath(4, netmailDir, kBadNetmail);
     config.NetmailDir = netmailDir;
 
     std::string inboundDir;
     if (read(inboundDir)) return fail(kCouldNotRead);
-    if (!CheckPath(inboundDir)) return fail("ERROR: Invalid inbound directory path specified in ZAV.CFG.");
+    if (!CheckPath(inboundDir))
+        return badPath(5, inboundDir, "ERROR: Invalid inbound directory path specified in ZAV.CFG.");
     config.InboundDir = inboundDir;
 
     // Line 6, the BBS code, plays no part in the packet names.
@@ -163,13 +170,17 @@ bool ReadPackerConfig(PackerConfig& config, std::string& error) {
     // Lines 7..20 as far as the file goes: line 18 takes the place of the
     // game directory as the packet directory, 19 and 20 are the flags.
     std::string kept = gameDir;
+    int keptLine = 3;
     for (int n = 7; n <= 20 && !file.Eof(); ++n) {
         if (file.ReadLine(line)) return fail(kCouldNotRead);
-        if (n == 18) kept = line;
+        if (n == 18) {
+            kept = line;
+            keptLine = 18;
+        }
         if (n == 19 && !IsYes(line)) config.UseIntl = false;
         if (n == 20 && !IsYes(line)) config.UseDirect = false;
     }
-    if (!CheckPath(kept)) return fail("ERROR: Invalid route directory path specified in ZAV.CFG.");
+    if (!CheckPath(kept)) return badPath(keptLine, kept, "ERROR: Invalid route directory path specified in ZAV.CFG.");
     config.PacketDir = kept;
     file.Close();
     return true;
@@ -198,6 +209,7 @@ bool ReadNetmailConfig(std::vector<std::string>& lines, std::string& error, int&
         file.Close();
     }
     if (!CheckPath(lines[3])) {
+        dos::AddHint("ZAV.CFG line 4: " + dos::DescribeMissingDosPath(lines[3]));
         error = kBadNetmail;
         return false;
     }

@@ -1,6 +1,7 @@
 // The netmail folder: numbering, writing and reading stored messages.
 #include "zav/netmail.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -285,8 +286,10 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
     // The next number after the highest. The name is taken only when it is
     // still free: the game and the mailer write into this folder too, and a
     // message that appeared meanwhile must not be overwritten, so a taken
-    // number moves on to the next.
-    uint32_t number = static_cast<uint32_t>(HighestIn(folder)) + 1;
+    // number moves on to the next. Number 1 is never taken: Linux and DOS
+    // tossers keep their high-water mark there and never export it, so an
+    // empty folder starts at 2.
+    uint32_t number = std::max<uint32_t>(static_cast<uint32_t>(HighestIn(folder)) + 1, kFirstMsgNumber);
     for (;; ++number) {
         if (number > 0xFFFF) {
             dos::DeleteFile(temp);

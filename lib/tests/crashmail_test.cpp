@@ -153,19 +153,27 @@ protected:
 };
 
 // CrashMail never exports the first message of a *.msg area (1.msg is its
-// high-water mark file), so a message numbered 1 is never sent.
+// high-water mark file), so a message numbered 1 would never be sent. The
+// writer therefore starts an empty folder at 2, which is exported.
 TEST_F(CrashmailTest, FirstMessageIsNeverExported) {
-    EXPECT_EQ(Attach("pkt00001.zav", 4, MsgPriority::Crash), Netmail().NetmailPath + "1.MSG");
+    EXPECT_EQ(Attach("pkt00001.zav", 4, MsgPriority::Crash), Netmail().NetmailPath + "2.MSG");
+    fs::rename(dir_ / "net" / "2.msg", dir_ / "net" / "1.msg");
     const auto r = Scan();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(testsupport::ListDir(dir_ / "out").empty()) << Log();
     EXPECT_TRUE(fs::exists(dir_ / "net" / "1.msg"));
 }
 
+TEST_F(CrashmailTest, TheFirstMessageOfAnEmptyFolderIsExported) {
+    EXPECT_EQ(Attach("pkt00001.zav", 4, MsgPriority::Crash), Netmail().NetmailPath + "2.MSG");
+    const auto r = Scan();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "00030004.clo")) << Log();
+    EXPECT_TRUE(testsupport::ListDir(dir_ / "net").empty()) << Log();
+}
+
 TEST_F(CrashmailTest, ExportsAttachesWithTheirFlavour) {
-    // A message of another program holds number 1, as it must for CrashMail.
-    WriteNetmail("Sysop", "Sysop", "hello", Addr(1, 2, 1), Addr(1, 2, 1), MsgPriority::Normal,
-                 MsgKind::Plain, MsgFileFlag::None, false, false);
+    // No message takes number 1, which CrashMail would never export.
     struct Case {
         const char* file;
         uint16_t node;
@@ -215,8 +223,8 @@ TEST_F(CrashmailTest, ExportsAttachesWithTheirFlavour) {
         EXPECT_NE(m.text.find("\x01PID: ZAV Pack v1.00\r"), std::string::npos);
         EXPECT_NE(m.text.find("\x01" "FLAGS KFS\r"), std::string::npos);
     }
-    // Sent messages with the kill-sent attribute are gone; number 1 stays.
-    EXPECT_EQ(testsupport::ListDir(dir_ / "net"), std::vector<std::string>{"1.msg"});
+    // Sent messages with the kill-sent attribute are gone.
+    EXPECT_TRUE(testsupport::ListDir(dir_ / "net").empty());
 }
 
 // Without an INTL line (AlwaysIntl off, one zone) CrashMail takes the zone
@@ -255,8 +263,6 @@ TEST_F(CrashmailTest, DosPathSubjectIsPassedOnLiterally) {
 // are killed (or the packer deletes the game's messages) a new message can
 // get a number at or below the mark and is never exported.
 TEST_F(CrashmailTest, HighWaterMarkHidesRenumberedMessages) {
-    WriteNetmail("Sysop", "Sysop", "hello", Addr(1, 2, 1), Addr(1, 2, 1), MsgPriority::Normal,
-                 MsgKind::Plain, MsgFileFlag::None, false, false);
     Attach("pkta.zav", 4, MsgPriority::Crash);
     Attach("pktb.zav", 5, MsgPriority::Crash);
     auto r = Scan("MSG_HIGHWATER\n");

@@ -445,10 +445,11 @@ TEST_F(NetmailFolderTest, WriteNumbersAfterTheHighestInLowerCase) {
                             MsgPriority::Normal, MsgKind::FileAttach, MsgFileFlag::KillSent, false,
                             false);
     };
+    // An empty folder starts at 2: number 1 is the tossers' high-water mark.
     NetmailWritten w = write();
     ASSERT_FALSE(w.Failed);
-    EXPECT_EQ(w.Path, Netmail().NetmailPath + "1.MSG");
-    EXPECT_EQ(testsupport::ListDir(folder_), std::vector<std::string>{"1.msg"});
+    EXPECT_EQ(w.Path, Netmail().NetmailPath + "2.MSG");
+    EXPECT_EQ(testsupport::ListDir(folder_), std::vector<std::string>{"2.msg"});
 
     Put("7.MSG");
     Put("NOTE.MSG");
@@ -482,7 +483,7 @@ TEST_F(NetmailFolderTest, WrittenFileIsTheMessageByteForByte) {
                      MsgFileFlag::TruncateSent, true, false);
     dos::SetClockForTest(std::nullopt);
     ASSERT_FALSE(w.Failed);
-    const std::string bytes = ReadFile(folder_ / "1.msg");
+    const std::string bytes = ReadFile(folder_ / "2.msg");
     const size_t at = bytes.find("\x01MSGID: 1:2/1 ");
     ASSERT_NE(at, std::string::npos);
     const std::string serial = bytes.substr(at + 14, 8);
@@ -531,7 +532,7 @@ TEST_F(NetmailFolderTest, WritesWithoutSyncToo) {
         WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
                      MsgKind::Plain, MsgFileFlag::None, false, false);
     ASSERT_FALSE(w.Failed);
-    EXPECT_TRUE(fs::exists(folder_ / "1.msg"));
+    EXPECT_TRUE(fs::exists(folder_ / "2.msg"));
 }
 
 TEST_F(NetmailFolderTest, BadMessageFilesAreReportedNotRead) {

@@ -2,6 +2,7 @@
 
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "dos/textfile.h"
@@ -57,7 +58,10 @@ void ChooseSharingMode() {
 
 std::string MissingStartupFile() {
     for (const char* name : {"ZAV.CFG", "NODES.CTL", "CONFIG.ZAV"}) {
-        if (!zav::FileExists(name)) return std::string("ERROR: ") + name + " not found!";
+        if (!zav::FileExists(name)) {
+            dos::HintMissingGameFile(name);
+            return std::string("ERROR: ") + name + " not found!";
+        }
     }
     return "";
 }

@@ -107,9 +107,9 @@ protected:
         WriteFile(Path(b, "GAME/NODES.CTL"),
                   CrLfLines({other.address, "BBS " + other.code, other.code, g + "OUT\\", b.flag}));
         WriteFile(Path(b, "GAME/CONFIG.ZAV"), std::string(1024, '\0'));
-        // Message 1 is never exported by CrashMail: a note of the sysop
-        // keeps that number.
-        WriteMessage(b, 1, "Sysop", "A note", 1, 0x0101);
+        // The netmail folder starts empty: CrashMail never exports message
+        // 1, and the packer never numbers its messages 1, so no message of
+        // the sysop's own needs to hold that number.
     }
 
     void WriteMessage(const Bbs& b, int number, const std::string& from, const std::string& subject,
@@ -134,7 +134,7 @@ protected:
             std::string data;
             for (int l = 0; l < 200; ++l) data += "Turn 1 of " + b.code + ", line " + std::to_string(l) + "\r\n";
             WriteFile(Path(b, "OUT/" + name), data);
-            WriteMessage(b, 1 + i, "ZAV Inter-BBS", "G:\\" + b.dir + "\\OUT\\" + name, other.node, kGameAttr);
+            WriteMessage(b, i, "ZAV Inter-BBS", "G:\\" + b.dir + "\\OUT\\" + name, other.node, kGameAttr);
             std::string lower = name;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             sent[lower] = data;

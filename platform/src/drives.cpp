@@ -28,6 +28,8 @@
 
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/hints.h"
+#include "dos/settings.h"
 #include "hostpath.h"
 
 namespace dos {
@@ -43,6 +45,7 @@ struct Table {
     std::array<Drive, 27> drives;   // index 1..26
     int current = 3;
     bool loaded = false;
+    bool fromSettings = false;      // loaded from the setting, not from a test's text
 };
 
 Table& T() {
@@ -98,8 +101,14 @@ std::vector<std::string> SplitHost(const std::string& rel) {
     return out;
 }
 
-void LoadFrom(const std::string& text) {
+std::string TableSetting() {
+    const std::optional<SettingValue> v = LookupSetting("ZAV_DRIVES");
+    return v ? v->value : "";
+}
+
+void LoadFrom(const std::string& text, bool fromSettings) {
     Table& t = T();
+    t.fromSettings = fromSettings;
     for (auto& d : t.drives) d = Drive{};
     bool any = false;
     size_t i = 0;
@@ -154,16 +163,17 @@ void LoadFrom(const std::string& text) {
     t.current = t.drives[3].present ? 3 : 0;
     for (int d = 1; d <= 26 && t.current == 0; ++d)
         if (t.drives[d].present) t.current = d;
+    if (fromSettings)
+        AddHint("the working directory " + cwd + " lies on no drive, so the programs work at " +
+                std::string(1, static_cast<char>('A' + t.current - 1)) + ":\\ (" + t.drives[t.current].root +
+                "); add a drive that holds it to " + DriveTableOrigin());
     if (chdir(t.drives[t.current].root.c_str()) != 0) {
         // Nothing better to do: relative paths will fail as the root does.
     }
 }
 
 void EnsureLoaded() {
-    if (!T().loaded) {
-        const char* env = std::getenv("ZAV_DRIVES");
-        LoadFrom(env ? env : "");
-    }
+    if (!T().loaded) LoadFrom(TableSetting(), true);
 }
 
 // A DOS path split into drive, absolute-or-not and its components.
@@ -277,6 +287,10 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
     r.drive = parts.drive ? parts.drive : t.current;
     if (r.drive < 1 || r.drive > 26 || !t.drives[r.drive].present) {
         r.error = kInvalidDrive;
+        if (t.fromSettings && r.drive >= 1 && r.drive <= 26)
+            AddHint(std::string("the DOS path ") + dosPath + " is on drive " +
+                    static_cast<char>('A' + r.drive - 1) + ":, which no host directory stands for; add " +
+                    static_cast<char>('A' + r.drive - 1) + "=<host directory> to " + DriveTableOrigin());
         return r;
     }
     const Drive& dr = t.drives[r.drive];
@@ -394,13 +408,12 @@ const bool g_fileSizeSignalIgnored = (IgnoreFileSizeSignal(), true);
 
 void LoadDriveTable() {
     detail::EnsureInit();
-    const char* env = std::getenv("ZAV_DRIVES");
-    LoadFrom(env ? env : "");
+    LoadFrom(TableSetting(), true);
 }
 
 void LoadDriveTable(const std::string& table) {
     detail::EnsureInit();
-    LoadFrom(table);
+    LoadFrom(table, false);
 }
 
 bool DriveExists(int drive) {

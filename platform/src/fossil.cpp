@@ -32,8 +32,8 @@
 
 #include "dos/screen.h"
 #include "keywait.h"
+#include "dos/settings.h"
 
-extern char** environ;
 
 namespace dos {
 
@@ -160,15 +160,15 @@ void Load() {
     Driver& d = D();
     if (d.loaded) return;
     d.loaded = true;
-    const char* presence = std::getenv("ZAV_FOSSIL");
-    std::string p = presence ? Lower(presence) : "";
+    const std::optional<SettingValue> presence = LookupSetting("ZAV_FOSSIL");
+    std::string p = presence ? Lower(presence->value) : "";
     d.present = !(p == "none" || p == "off" || p == "absent" || p == "no");
     const std::string prefix = "ZAV_FOSSIL_PORT";
-    for (char** e = environ; e && *e; ++e) {
-        std::string entry = *e;
+    // The ports' settings from the environment and the settings file.
+    for (const SettingValue& setting : SettingsInForce()) {
+        const std::string entry = setting.name + "=" + setting.value;
         if (!StartsWith(entry, prefix)) continue;
-        size_t eq = entry.find('=');
-        if (eq == std::string::npos) continue;
+        size_t eq = setting.name.size();
         std::string num = entry.substr(prefix.size(), eq - prefix.size());
         if (num.empty() || num.size() > 3) continue;
         bool digits = true;

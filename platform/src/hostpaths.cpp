@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dos/drives.h"
+#include "dos/settings.h"
 
 namespace dos {
 
@@ -28,8 +29,8 @@ bool SameText(const std::string& a, size_t from, const std::string& b) {
 
 bool HostAttachPaths() {
     if (!Setting()) {
-        const char* v = std::getenv("ZAV_ATTACH_PATHS");
-        std::string value = v != nullptr ? v : "";
+        const std::optional<SettingValue> v = LookupSetting("ZAV_ATTACH_PATHS");
+        std::string value = v ? v->value : "";
         for (char& c : value) c = Lower(c);
         Setting() = value == "host";
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board.h"
+#include "dos/hints.h"
 #include "dos/keyboard.h"
 #include "dos/runtime.h"
 #include "dos/screen.h"
@@ -14,6 +15,7 @@
 #include "zav/console.h"
 #include "zav/door.h"
 #include "zav/empire.h"
+#include "zav/cli.h"
 #include "zav/startup.h"
 
 namespace {
@@ -21,6 +23,13 @@ namespace {
 using zav::BoardKind;
 
 const char* const kBanner = " ZAVSCORE v0.05 - Zavorra score board generator";
+const char* const kUsage =
+    "Usage: zavscore [ascii-file [ansi-file [avatar-file]]]\n"
+    "\n"
+    "Run it in the game directory (where ZAV.DAT is). Writes the score board as plain,\n"
+    "ANSI and AVATAR text files; an empty name (\"\") sends that board to standard\n"
+    "output; without parameters it shows its usage, waits for a key and shows the board.\n"
+    "Exit codes: 0 done (also without ZAV.DAT); 255 INFORMATION; N Runtime error N.\n";
 const char* const kSupport = " Writes the empires of ZAV.DAT as ASCII, ANSI and AVATAR score board files.";
 
 void Line(const std::string& text = "") { dos::ConWriteLine(text); }
@@ -110,6 +119,7 @@ void WriteNamedBoard(BoardKind kind, const std::string& name, const char* what) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    zav::AnswerHelpOptions(argc, argv, "zavscore", kUsage);
     // The plain board sent to standard output by an empty first parameter
     // (from cron, "zavscore "" > board.txt"): standard output holds the
     // board alone, the screen's copy goes to standard error.
@@ -120,6 +130,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> params(argv + 1, argv + argc);
     ShowBanner();
     if (!zav::EmpireFileExists()) {
+        dos::HintMissingGameFile(zav::kEmpireFileName);
         Line();
         Line(zav::kScoreBoardNoEmpireFile);
         Line();

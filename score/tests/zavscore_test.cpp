@@ -308,3 +308,26 @@ TEST_F(ZavScore, AnEmpireFileThatCannotBeOpenedEndsWithTheRuntimeError) {
 }
 
 }  // namespace
+
+// The examples ship a ZAV.DAT so that the program can be tried at once; it
+// is only read, so it can be used where it lies.
+namespace {
+
+TEST(ZavScoreSample, TheExamplesEmpireFileGivesABoard) {
+    const std::filesystem::path sample = std::filesystem::path(__FILE__).parent_path() / "../../examples/bbs1";
+    ASSERT_TRUE(std::filesystem::exists(sample / "ZAV.DAT"));
+    const std::string before = ReadFile(sample / "ZAV.DAT");
+    RunOptions o;
+    o.cwd = sample;
+    o.unsetEnv = {"ZAV_FOSSIL", "ZAV_FOSSIL_PORT1", "ZAV_DRIVES", "ZAV_SETTINGS"};
+    const testsupport::RunResult r = testsupport::Run(testsupport::ProgramPath("zavscore"), {""}, o);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const char* line : {" A - Sol Federation                              39       184,250",
+                             " E - Altair Union                                22     1,045,300",
+                             "    The richest empire in this universe is: [Altair Union]"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Lost Colony"), std::string::npos);  // deleted
+    EXPECT_EQ(ReadFile(sample / "ZAV.DAT"), before);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "dos/error.h"
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "dos/textfile.h"
@@ -81,8 +82,14 @@ int RunCleanup() {
     if (ShareInstalled()) dos::SetFileMode(kReadWriteDenyNone);
     SetNodeListUser(NodeListUser::Tool);
 
-    if (!FileExists(kGameConfigFile)) Stop(" ERROR: ZAV.CFG not found!", kExitConfig);
-    if (!FileExists(kNodeListFile)) Stop(" ERROR: NODES.CTL not found!", kExitConfig);
+    if (!FileExists(kGameConfigFile)) {
+        dos::HintMissingGameFile("ZAV.CFG");
+        Stop(" ERROR: ZAV.CFG not found!", kExitConfig);
+    }
+    if (!FileExists(kNodeListFile)) {
+        dos::HintMissingGameFile("NODES.CTL");
+        Stop(" ERROR: NODES.CTL not found!", kExitConfig);
+    }
     if (const int rc = LockGameDirectory(); rc == dos::kLockViolation) {
         Stop(std::string(" ") + kGameLockBusy, kExitBusy);
     } else if (rc != 0) {

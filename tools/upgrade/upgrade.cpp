@@ -5,6 +5,7 @@
 #include "configrecord.h"
 #include "dos/file.h"
 #include "dos/files.h"
+#include "dos/hints.h"
 #include "dos/replace.h"
 #include "dos/screen.h"
 #include "zav/text.h"
@@ -59,6 +60,7 @@ int UpgradeConfigFile() {
     Say();
 
     if (!FileExists(kConfigName)) {
+        dos::HintMissingGameFile(kConfigName);
         Say("ERROR: CONFIG.ZAV file is not in the current directory. Please run");
         Say("       this conversion utility from the ZAV directory.");
         return 1;

@@ -81,6 +81,11 @@ void ResetNetmailSettings();
 // first "." is a non-negative signed 16-bit decimal number); 0 when none.
 uint16_t HighestMsgNumber();
 
+// The lowest number a new message gets. Message 1 of a *.msg folder is where
+// tossers such as CrashMail keep their high-water mark, and they never export
+// it, so the writer leaves that number alone.
+constexpr uint32_t kFirstMsgNumber = 2;
+
 // The eight-character serial for MSGID lines: hex day of the year, hex of
 // the number made of the hour, second and minute digits, padded with
 // random letters a..f (always 0..9 and a..f).
@@ -104,8 +109,9 @@ struct NetmailWritten {
 
 // Writes a new message: the header, then the kludge lines (INTL, TOPT,
 // FMPT, MSGID, PID, FLAGS), no body. Names are cut to 35 characters and the
-// subject to 70. The number is the highest in the folder plus one, or the
-// next free one after it: an existing message is never replaced. With
+// subject to 70. The number is the highest in the folder plus one (at least
+// 2, so an empty folder starts at 2.MSG), or the next free one after it: an
+// existing message is never replaced. With
 // SyncNetmail the message and its folder entry are on disk on return. A
 // failure to create, write or flush the file ends the program with the
 // run-time error report.
