@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dialogs.h"
+#include <unistd.h>
+
 #include "dos/clock.h"
+#include "dos/runtime.h"
 #include "reset.h"
 #include "setup_fixture.h"
 #include "widgets.h"
@@ -144,6 +147,11 @@ TEST_F(ResetTest, AMissingLinkDirectoryEndsWithExitCode1) {
     Link("good", {"GOO.REP", "JUNK.RET"});
     Write("NODES.CTL", Entry("1:1/4", "GOO", DosDir(dir("good"))) + Entry("1:1/5", "BAD", DosDir(dir("gone"))));
     const auto result = testsupport::RunInChild([&] {
+        // The screen as the program ends, on the standard output.
+        dos::AddExitHandler([this] {
+            const std::string screen = ui_.Screen();
+            (void)!write(1, screen.data(), screen.size());
+        });
         Type("y" "x");
         ResetDialog();
     });
