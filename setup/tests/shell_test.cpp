@@ -61,7 +61,7 @@ TEST_F(ShellTest, StatusLineUnderDesqview) {
     zav::Desqview().DvVersion = "2.60";
     DrawDesktop();
     zav::ResetDesqview();
-    EXPECT_EQ(ui_.Text(1, 25, 64), " Running under DESQview Version: 2.60 on a 80486     Alt-X,ESC: Exit");
+    EXPECT_EQ(ui_.Text(1, 25, 68), " Running under DESQview Version: 2.60 on a 80486     Alt-X,ESC: Exit");
 }
 
 TEST_F(ShellTest, CpuTexts) {
