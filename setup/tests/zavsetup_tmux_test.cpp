@@ -174,7 +174,7 @@ TEST_F(ZavsetupTmuxTest, InstallationAsASysopTypesIt) {
         Expect(t, DosDir(game()));  // the game directory offered from the file
         t.Type(RerunKeys().substr(1));  // the address is answered already
         Expect(t, "Quit Menu");
-        t.Type("q");
+        t.SendKeys("Escape");  // Esc leaves
         Finish(t);
     }
     EXPECT_EQ(Read("ZAV.CFG"), FirstInstallFile());
@@ -316,7 +316,7 @@ TEST_F(ZavsetupTmuxTest, ResetWithAFixedClock) {
     EXPECT_NE(done.find("\u25A0 Reset successful."), std::string::npos) << done;
     t.Type("x");
     Expect(t, "Quit Menu");
-    t.Type("q");
+    t.SendKeys("M-x");  // Alt-X leaves
     Finish(t);
     for (const char* f : {"ZAV.DAT", "LOCAL.ATK", "LOCAL.RET", "NEWS.DAT", "CONFIG.ZAV", "LOCAL.BMA"})
         EXPECT_FALSE(Exists(f)) << f;
