@@ -54,7 +54,9 @@ bool ReadEntry(dos::TextFile& file, NodeEntry& entry) {
 void ClearLinkedDirectory(const NodeEntry& entry, const std::string& gameDir) {
     std::string dir = entry.Directory;
     if (dir.empty()) {
-        SayLine(" Not cleared: the entry for " + entry.Address + " names no directory.");
+        const std::string which =
+            entry.Address.empty() ? "an entry without an address" : "the entry for " + entry.Address;
+        SayLine(" Not cleared: " + which + " names no directory.");
         return;
     }
     if (!CheckPath(dir))
