@@ -158,3 +158,23 @@ TEST_F(MultiNodeTest, LeavingEarlyKeepsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiNodeTest, CreatingMakesTheDirectoryOnTheCurrentDrive) {
+    std::filesystem::create_directories(dir("d"));
+    dos::LoadDriveTable("C=" + game().string() + ";D=" + dir("d").string());
+    RecordingKeys rec(ui_.Keys());
+    Type("o\r" "D:\\MADE\r" "c" "C:\\\r" "\r");
+    MultiNodeDialog();
+    EXPECT_EQ(ui_.Keys().Pending(), 0u);
+    // Made on C: (the current drive), kept as typed; the note says so.
+    EXPECT_TRUE(std::filesystem::is_directory(game() / "made"));
+    EXPECT_FALSE(std::filesystem::exists(dir("d") / "made"));
+    EXPECT_EQ(Read("MNODE.CTL"), Lines({"D:\\MADE\\", "C:\\", "Other"}));
+    bool note = false;
+    for (const auto& s : rec.seen) note |= s.Has(" Directory: \\MADE created. ");
+    EXPECT_TRUE(note);
+}
+
+}  // namespace
