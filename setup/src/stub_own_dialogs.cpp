@@ -1,0 +1,8 @@
+// Placeholder bodies while the dialogs are written.
+#include "dialogs.h"
+namespace zav::setup {
+void InstallDialog() {}
+void ResetDialog() {}
+void MultiNodeDialog() {}
+void DropFileDialog() {}
+}  // namespace zav::setup
