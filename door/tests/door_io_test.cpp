@@ -4,6 +4,7 @@
 
 #include "dos/screen.h"
 #include "testsupport/harness.h"
+#include "zav/console.h"
 #include "zav/door.h"
 #include "zav/door_keys.h"
 #include "zav/door_sink.h"
@@ -65,6 +66,20 @@ TEST(OnePrompt, RunsForACallerInAnsiOnBothScreens) {
     EXPECT_EQ(h.CallerBytes(), "\x1b[0;1;33;40mName: Annx\b \b\r\n");
     EXPECT_EQ(h.Text(1, 1, 10), "Name: Ann ");
     EXPECT_EQ(h.Attr(1, 1), 0x0E);
+}
+
+TEST(OneEditor, TheConsoleLineEditorServesTheCaller) {
+    UiHarness h;
+    StartCaller(h);
+    DoorKeys keys;
+    DoorSink sink;
+    h.CallerTypes("joe\bhn smith\r");
+    LineEditOptions o;
+    o.maxLen = 20;
+    o.capitaliseWords = true;
+    EXPECT_EQ(EditLine(keys, sink, o), "John Smith");
+    EXPECT_EQ(h.CallerBytes(), "Joe\b \bhn Smith");
+    EXPECT_EQ(h.Text(1, 1, 11), "John Smith ");
 }
 
 TEST(DoorKeys, CallerKeysAreMarkedAndTheLocalSideWinsFirst) {
