@@ -18,6 +18,22 @@ void ThrowWhenInputEnded() {
     if (io::Keys().Exhausted()) throw InputEnded{};
 }
 
+// The node list's lines go to the program's sink of the moment; a message's
+// pause gets its empty line first.
+class DialogLines final : public io::OutputSink {
+public:
+    void Write(std::string_view cp437) override { io::Sink().Write(cp437); }
+    void WriteLine(std::string_view cp437) override { io::Sink().WriteLine(cp437); }
+    void SetColour(uint8_t fg, uint8_t bg, bool blink) override { io::Sink().SetColour(fg, bg, blink); }
+    void GotoXY(int col, int row) override { io::Sink().GotoXY(col, row); }
+    void Pause() override {
+        if (gMessagePauses) io::Sink().WriteLine();
+        io::Sink().Pause();
+    }
+};
+
+DialogLines gDialogLines;
+
 }  // namespace
 
 DialogWindow::DialogWindow(int x1, int y1, int x2, int y2, const std::string& title,
@@ -32,17 +48,13 @@ DialogWindow::~DialogWindow() {
 
 NodeListInDialog::NodeListInDialog() {
     SetNodeListUser(NodeListUser::Setup);
-    SetNodeListLineWriter([](const std::string& line) { SayLine(line); });
-    SetNodeListPause([] {
-        if (gMessagePauses) SayLine();
-        io::Sink().Pause();
-    });
+    SetNodeListLineWriter(gDialogLines);
+    SetNodeListPause(gDialogLines);
     gMessagePauses = false;
 }
 
 NodeListInDialog::~NodeListInDialog() {
-    SetNodeListLineWriter(nullptr);
-    SetNodeListPause(nullptr);
+    ResetNodeListOutput();
     gMessagePauses = false;
 }
 

@@ -31,7 +31,7 @@ TEST(ConnectionNetmail, Addresses) {
     struct Case {
         const char* text;
         bool ok;
-        uint16_t zone, net, node;
+        uint16_t zone = 0, net = 0, node = 0;
     };
     const Case cases[] = {
         {"1:2/3", true, 1, 2, 3},
