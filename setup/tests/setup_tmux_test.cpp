@@ -90,13 +90,12 @@ TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing
     WriteFile(dir_ / "nodes.ctl", five);
     WriteFile(dir_ / "abc.rep", "rep");
     // Messages 1 to 7 in the folder already.
-    dos::LoadDriveTable("C=/");
-    zav::NetmailPath = testsupport::DosPath(dir_ / "net", true);
-    for (int n = 1; n <= 7; ++n)
-        zav::WriteNetmail("Sysop", "Sysop", "note " + std::to_string(n), {}, {}, zav::MsgPriority::Normal,
-                          zav::MsgKind::Plain, zav::MsgFileFlag::None, false, false);
-    zav::NetmailPath.clear();
-    ASSERT_TRUE(fs::exists(dir_ / "net" / "7.msg"));
+    for (int n = 1; n <= 7; ++n) {
+        WriteFile(dir_ / "net" / (std::to_string(n) + ".msg"),
+                  zav::BuildNetmail("Sysop", "Sysop", "note " + std::to_string(n), {}, {},
+                                    zav::MsgPriority::Normal, zav::MsgKind::Plain, zav::MsgFileFlag::None,
+                                    false, false, dos::DateTime{}, "00000000"));
+    }
 
     TmuxSession tmux("zavsetup-nodes");
     Start(tmux);
