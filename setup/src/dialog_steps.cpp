@@ -1,6 +1,6 @@
 #include "dialog_steps.h"
 
-#include "dos/files.h"
+#include "directories.h"
 #include "widgets.h"
 #include "zav/console.h"
 #include "zav/io/keys.h"
@@ -89,13 +89,6 @@ int32_t NumberAnswer(const std::string& answer) {
     return ParseNumber(answer, value) ? value : 0;
 }
 
-std::string DirectoryNameToMake(const std::string& path) {
-    std::string name = path;
-    if (!name.empty() && name.back() == '\\') name.pop_back();
-    if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-    return name;
-}
-
 bool AcceptDirectory(std::string& path, DirectoryDialog form) {
     if (CheckPath(path)) return true;
     SayLine();
@@ -110,15 +103,12 @@ bool AcceptDirectory(std::string& path, DirectoryDialog form) {
         const uint8_t choice = ChoiceKey("URC", true);
         if (choice == 'U') return true;
         if (choice == 'R') return false;
-        // Made where the path says, its drive included, so that the path
-        // kept names the directory just made.
-        std::string whole = path;
-        if (whole.size() > 1 && whole.back() == '\\' && whole[whole.size() - 2] != ':') whole.pop_back();
-        if (dos::MakeDirectory(whole) != 0) {
+        std::string made;
+        if (MakeDirectoryOnCurrentDrive(path, made) != 0) {
             SayLine(" Error Creating directory. ");
             continue;
         }
-        SayLine(" Directory: " + UpperText(DirectoryNameToMake(path)) + " created. ");
+        SayLine(" Directory: " + made + " created. ");
         SayLine(form == DirectoryDialog::Add
                     ? " Please check this is correct.  It will not work between drives."
                     : " Please check that this is correct.  It will not work between drives.");

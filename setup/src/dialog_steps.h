@@ -62,8 +62,4 @@ enum class DirectoryDialog { Add, Edit };
 // again.
 bool AcceptDirectory(std::string& path, DirectoryDialog form);
 
-// The name a directory is made under: the normalised path without its
-// trailing backslash and without its drive.
-std::string DirectoryNameToMake(const std::string& normalisedPath);
-
 }  // namespace zav::setup

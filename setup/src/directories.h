@@ -1,0 +1,18 @@
+// Directory steps that several dialogs share.
+#pragma once
+#include <string>
+
+namespace zav::setup {
+
+// Makes the directory that a path normalised by CheckPath names, on the
+// current drive: without its trailing backslash and without a leading
+// drive. On success 'made' is the name that was made, upper case; answers
+// the DOS error (0 on success).
+int MakeDirectoryOnCurrentDrive(const std::string& normalisedPath, std::string& made);
+
+// Whether the directory 'outer' is the directory 'inner' or holds it
+// (directly or further down), as the host resolves both. False when either
+// does not resolve.
+bool DirectoryIsOrHolds(const std::string& outer, const std::string& inner);
+
+}  // namespace zav::setup
