@@ -11,6 +11,7 @@
 #include "zav/console.h"
 #include "zav/gameconfig.h"
 #include "zav/nodelist.h"
+#include "zav/nodelist_add.h"
 #include "zav/text.h"
 
 namespace zav::setup {
@@ -169,7 +170,7 @@ void AddBbs() {
     SayLine();
     Say(" Save this info? [Y/n] : ");
     if (AskYesNo('Y') == 'N') return;
-    if (const int rc = AppendNodeEntry(entry); rc != 0) dos::RunError(rc);
+    if (const int rc = AddNodeEntry(entry); rc != 0) dos::RunError(rc);
 
     SayLine();
     GameConfig config;
