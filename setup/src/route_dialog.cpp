@@ -27,8 +27,7 @@ RouteAnswers AskBlock(const NodeEntry& entry, const std::string& akaDefault) {
     for (;;) {
         SayLine("Select mail status flag N)ormal, C)rash, I)mmediate or H)old");
         const std::string answer = EditField("> ", 7, 0, 15, 1, flag, 1, 176);
-        if (!answer.empty() && std::string_view("NCIH").find(static_cast<char>(
-                                   UpCaseChar(static_cast<uint8_t>(answer[0])))) != std::string_view::npos) {
+        if (!answer.empty() && MailFlagFromLetter(answer[0])) {
             answers.MailFlag = static_cast<char>(UpCaseChar(static_cast<uint8_t>(answer[0])));
             return answers;
         }
