@@ -182,6 +182,19 @@ TEST(DoorSink, AnsiCallerGetsCursorMoves) {
     EXPECT_EQ(h.Char(7, 3), 'x');
 }
 
+TEST(DoorSink, AvatarCallerGetsAvatarCodes) {
+    UiHarness h;
+    StartCaller(h, false);
+    Door().AvatarOn = true;
+    DoorSink sink;
+    sink.SetColour(15, 1, false);
+    sink.GotoXY(2, 4);
+    sink.Write("A");
+    EXPECT_EQ(h.CallerBytes(), std::string("\x16\x01\x1F\x16\x08\x04\x02" "A"));
+    EXPECT_EQ(h.Char(2, 4), 'A');
+    EXPECT_EQ(h.Attr(2, 4), 0x1F);
+}
+
 TEST(DoorSession, TheHarnessStartsAndEndsWithAFreshRecord) {
     {
         UiHarness h;
