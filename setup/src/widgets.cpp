@@ -28,8 +28,11 @@ bool AwaitKey() {
 }
 
 void FlushTypeAhead() {
-    if (dynamic_cast<io::LocalKeys*>(&io::Keys()) == nullptr) return;
-    while (io::Keys().Wait(0)) io::Keys().Read();
+    // Only a person at a terminal types ahead; keys from a script or a
+    // pipe are the answers themselves (and a pipe at its end would answer
+    // Enter for ever).
+    if (dynamic_cast<io::LocalKeys*>(&io::Keys()) == nullptr || !dos::HasLocalTerminal()) return;
+    while (!io::Keys().Exhausted() && io::Keys().Wait(0)) io::Keys().Read();
 }
 
 void WaitAnyKey() { NextKey(); }

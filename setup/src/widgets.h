@@ -22,8 +22,8 @@ io::Key NextKey();
 // Waits until a key is waiting (polling, never spinning) and answers true,
 // or throws InputEnded. Does not remove the key.
 bool AwaitKey();
-// Throws away keys typed ahead at the local keyboard. Keys queued by a
-// script or test are not type-ahead and stay.
+// Throws away keys typed ahead at the local keyboard of a terminal. Keys
+// queued by a test or piped in by a script are not type-ahead and stay.
 void FlushTypeAhead();
 // Waits for one key and drops it.
 void WaitAnyKey();

@@ -7,6 +7,7 @@
 #include "dos/screen.h"
 #include "setup_fixture.h"
 #include "widgets.h"
+#include "zav/console.h"
 #include "zav/io/windows.h"
 
 using namespace zav::setup;
@@ -218,8 +219,11 @@ TEST_F(ShellTest, MonochromeFrame) {
     DrawDesktop();
     Press(keys::Esc);
     MainMenu();
-    dos::SetBiosVideoMode(3);
     ASSERT_EQ(rec.seen.size(), 1u);
+    // The monochrome adapter's memory (B000h) holds what was drawn.
+    EXPECT_EQ(zav::VideoSegment(), 0xB000);
+    EXPECT_EQ(zav::TextSegmentMemory(zav::VideoSegment()), dos::VideoMemory());
+    dos::SetBiosVideoMode(3);
     EXPECT_EQ(rec.seen[0].Attr(16, 5), 14);
     EXPECT_EQ(rec.seen[0].Attr(31, 5), 14);
 }

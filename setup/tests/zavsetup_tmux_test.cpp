@@ -69,6 +69,16 @@ protected:
         }
         return pane;
     }
+    // The same, answering the capture's text with its colour escapes.
+    template <class Condition>
+    std::string WaitForText(TmuxSession& t, Condition ok) {
+        std::string text = t.CaptureUntil("Quit", true);
+        for (int i = 0; i < 200 && !ok(ParsePane(text)); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            text = t.CaptureUntil("Quit", true);
+        }
+        return text;
+    }
     void Finish(TmuxSession& t) {
         Expect(t, "Thank-You for using Zavorra ...");
         Expect(t, "EXIT=0");
@@ -205,6 +215,8 @@ TEST_F(ZavsetupTmuxTest, MenuBarWindowsAndTheRowsThatFollowTheFiles) {
     EXPECT_EQ(CellAt(pane, 32, 5).ch, U'Z');
     EXPECT_EQ(CellAt(pane, 42, 5).ch, U'\u2550');
     EXPECT_EQ(CellAt(pane, 10, 10).ch, U'\u2593');
+    EXPECT_EQ(CellAt(pane, 32, 5).bg, 40);  // the title in its own colour, yellow on black
+    EXPECT_EQ(CellAt(pane, 30, 5).bg, 44);  // the frame yellow on blue
     // The bar on row 1 (light grey), the other rows on blue.
     EXPECT_EQ(CellAt(pane, 20, 7).bg, 47);
     EXPECT_EQ(CellAt(pane, 20, 8).bg, 44);
@@ -241,6 +253,16 @@ TEST_F(ZavsetupTmuxTest, MenuBarWindowsAndTheRowsThatFollowTheFiles) {
     // Row 6: DOOR.SYS with the BBS's name, then DORINFOx.DEF again.
     t.SendKeys("Down Enter");
     Expect(t, "(Space=Toggle) : DORINFOx.DEF");
+    pane = ParsePane(Expect(t, "Configure Drop File", true));
+    // The dialog's window leaves the menu's top rows in view: its frame is
+    // single-lined now, the title in the frame colour.
+    EXPECT_EQ(CellAt(pane, 16, 5).ch, U'\u250C');
+    EXPECT_EQ(CellAt(pane, 57, 5).ch, U'\u2510');
+    EXPECT_EQ(CellAt(pane, 30, 5).ch, U'\u2500');
+    EXPECT_EQ(CellAt(pane, 32, 5).ch, U'Z');
+    EXPECT_EQ(CellAt(pane, 32, 5).bg, 44);
+    EXPECT_EQ(CellAt(pane, 16, 6).ch, U'\u2502');
+    EXPECT_EQ(CellAt(pane, 5, 8).ch, U'\u2554');
     t.Type(" ");
     Expect(t, "(Space=Toggle) : DOOR.SYS");
     t.Type("\r");
@@ -254,13 +276,17 @@ TEST_F(ZavsetupTmuxTest, MenuBarWindowsAndTheRowsThatFollowTheFiles) {
     Expect(t, "Door File, Currently: DORINFOx.DEF");
     EXPECT_FALSE(Exists("BBSNAME.DAT"));
 
-    // Row 7: the support window over the menu; a key brings the menu back.
-    t.SendKeys("Down Enter");
+    // Row 7: the support window over the menu; a key brings the menu back
+    // as it was, double frame and all.
+    t.SendKeys("Down");
+    const std::string before = WaitForText(t, [](const auto& p) { return CellAt(p, 20, 13).bg == 47; });
+    t.SendKeys("Enter");
     pane = ParsePane(Expect(t, " Support Info ", true));
     EXPECT_EQ(CellAt(pane, 5, 4).ch, U'\u2554');
     EXPECT_EQ(CellAt(pane, 75, 20).ch, U'\u255D');
     t.Type("x");
-    Expect(t, "Quit Menu");
+    const std::string after = WaitForText(t, [](const auto& p) { return CellAt(p, 16, 5).ch == U'\u2554'; });
+    EXPECT_EQ(after, before);
     t.Type("q");
     Finish(t);
     EXPECT_TRUE(fs::is_empty(game()));
