@@ -134,7 +134,7 @@ void DrawDesktop() {
     MoveTo(1, 25);
     SetColours(0, 7);
     std::string status = " Running";
-    if (DvPresent) status += " under DESQview Version: " + DvVersion;
+    if (Desqview().DvPresent) status += " under DESQview Version: " + Desqview().DvVersion;
     status += CpuText(DetectCpu());
     status += "     Alt-X,ESC: Exit";
     Say(status);
