@@ -29,8 +29,8 @@ class NetmailTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dos::LoadDriveTable("C=/");
-        NetmailPath = testsupport::DosPath(dir_.path(), true);
-        PidText = "Test";
+        Netmail().NetmailPath = testsupport::DosPath(dir_.path(), true);
+        Netmail().PidText = "Test";
         dos::DateTime t;
         t.year = 2026;
         t.month = 12;
@@ -43,8 +43,8 @@ protected:
     }
     void TearDown() override {
         dos::SetClockForTest(std::nullopt);
-        NetmailPath.clear();
-        PidText.clear();
+        Netmail().NetmailPath.clear();
+        Netmail().PidText.clear();
     }
     TempDir dir_;
     dos::DateTime when_;
@@ -58,7 +58,7 @@ TEST_F(NetmailTextTest, TheTextFollowsTheKludgesAsItStands) {
                              MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::None, true,
                              true, text);
     ASSERT_FALSE(w.Failed);
-    EXPECT_EQ(w.Path, NetmailPath + "8.MSG");
+    EXPECT_EQ(w.Path, Netmail().NetmailPath + "8.MSG");
     const std::string bytes = ReadFile(dir_ / "8.msg");
     const size_t id = bytes.find("\x01MSGID: 1:2/4 ");
     ASSERT_NE(id, std::string::npos);
@@ -72,7 +72,7 @@ TEST_F(NetmailTextTest, TheTextFollowsTheKludgesAsItStands) {
 }
 
 TEST_F(NetmailTextTest, NoFolderWritesNothing) {
-    NetmailPath = testsupport::DosPath(dir_ / "missing", true);
+    Netmail().NetmailPath = testsupport::DosPath(dir_ / "missing", true);
     const NetmailWritten w = WriteNetmailWithText("To", "From", "S", Addr(1, 2, 3), Addr(1, 2, 4),
                                                   MsgPriority::Normal, MsgKind::Plain,
                                                   MsgFileFlag::None, false, false, "text");

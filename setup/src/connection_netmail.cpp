@@ -16,27 +16,20 @@ std::optional<uint16_t> AddressPart(const std::string& text) {
 }
 
 // The netmail store's settings for this one message, put back afterwards.
-class NetmailSettings {
+class SettingsForConnection {
 public:
-    explicit NetmailSettings(const std::string& folder)
-        : path_(NetmailPath), pid_(PidText), intl_(AlwaysIntl), mark_(MarkSubject) {
-        NetmailPath = folder;
-        PidText = kConnectionPid;
-        AlwaysIntl = true;
-        MarkSubject = false;
+    explicit SettingsForConnection(const std::string& folder) : saved_(Netmail()) {
+        Netmail().NetmailPath = folder;
+        Netmail().PidText = kConnectionPid;
+        Netmail().AlwaysIntl = true;
+        Netmail().MarkSubject = false;
     }
-    ~NetmailSettings() {
-        NetmailPath = path_;
-        PidText = pid_;
-        AlwaysIntl = intl_;
-        MarkSubject = mark_;
-    }
-    NetmailSettings(const NetmailSettings&) = delete;
-    NetmailSettings& operator=(const NetmailSettings&) = delete;
+    ~SettingsForConnection() { Netmail() = saved_; }
+    SettingsForConnection(const SettingsForConnection&) = delete;
+    SettingsForConnection& operator=(const SettingsForConnection&) = delete;
 
 private:
-    std::string path_, pid_;
-    bool intl_, mark_;
+    NetmailSettings saved_;
 };
 
 }  // namespace
@@ -92,7 +85,7 @@ ConnectionResult WriteConnectionNetmail(const GameConfig& config, const std::str
 
     std::string folder = config.NetmailDir;
     CheckPath(folder);
-    const NetmailSettings settings(folder);
+    const SettingsForConnection settings(folder);
     const ConnectionFlags flags = ConnectionFlagsFor(mailFlag);
     const NetmailWritten written = WriteNetmailWithText(
         kConnectionTo, kConnectionFrom, subject, *destination, *origin, flags.Priority,

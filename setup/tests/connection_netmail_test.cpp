@@ -94,13 +94,13 @@ protected:
     // The message as the netmail store builds it with the given serial.
     std::string Expected(const std::string& subject, MsgPriority priority, bool immediate,
                          const std::string& serial) {
-        const std::string pid = PidText;
-        PidText = "ZAV v0.33";
+        const std::string pid = Netmail().PidText;
+        Netmail().PidText = "ZAV v0.33";
         std::string bytes = BuildNetmail("A Remote Solar System", "ZAV Setup v0.33", subject,
                                          Addr(2, 250, 17), Addr(1, 100, 1), priority,
                                          MsgKind::FileAttach, MsgFileFlag::None, true, immediate,
                                          dos::Now(), serial);
-        PidText = pid;
+        Netmail().PidText = pid;
         return bytes + ConnectionText("1:100/1", "ABC");
     }
     static std::string Serial(const std::string& bytes) {
@@ -139,8 +139,8 @@ TEST_F(ConnectionNetmailTest, EightAfterOneToSevenForEveryMailFlag) {
         fs::remove(dir_ / "net" / "8.msg");
     }
     // The store's settings are as they were.
-    EXPECT_TRUE(PidText.empty());
-    EXPECT_TRUE(NetmailPath.empty());
+    EXPECT_TRUE(Netmail().PidText.empty());
+    EXPECT_TRUE(Netmail().NetmailPath.empty());
 }
 
 TEST_F(ConnectionNetmailTest, HostAttachPathsNameTheFileAsTheHostSpellsIt) {

@@ -91,12 +91,12 @@ TEST_F(NodeListDialogTest, AutoSendOfferWritesTheConnectionNetmail) {
     NetAddress to, from;
     to.Zone = 2, to.Net = 250, to.Node = 17;
     from.Zone = 1, from.Net = 100, from.Node = 1;
-    PidText = kConnectionPid;
+    Netmail().PidText = kConnectionPid;
     const std::string want = BuildNetmail(kConnectionTo, kConnectionFrom, GameDir() + "ABC.REP", to, from,
                                           MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::None,
                                           true, true, dos::Now(), bytes.substr(id + 16, 8)) +
                              ConnectionText("1:100/1", "ABC");
-    PidText.clear();
+    Netmail().PidText.clear();
     EXPECT_EQ(bytes, want);
     EXPECT_NE(bytes.find("\x01" "FLAGS IMM DIR\r\nThe SysOp of 1:100/1 has"), std::string::npos);
 }

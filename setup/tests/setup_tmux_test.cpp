@@ -182,13 +182,13 @@ TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing
     zav::NetAddress to, from;
     to.Zone = 2, to.Net = 250, to.Node = 17;
     from.Zone = 1, from.Net = 100, from.Node = 1;
-    zav::PidText = zav::setup::kConnectionPid;
+    zav::Netmail().PidText = zav::setup::kConnectionPid;
     const std::string want =
         zav::BuildNetmail(zav::setup::kConnectionTo, zav::setup::kConnectionFrom, GameDir() + "ABC.REP", to,
                           from, zav::MsgPriority::Crash, zav::MsgKind::FileAttach, zav::MsgFileFlag::None,
                           true, true, t, bytes.substr(id + 16, 8)) +
         zav::setup::ConnectionText("1:100/1", "ABC");
-    zav::PidText.clear();
+    zav::Netmail().PidText.clear();
     EXPECT_EQ(bytes, want);
 }
 
