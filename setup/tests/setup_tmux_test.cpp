@@ -80,7 +80,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing) {
+TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothing) {
     std::string five;
     for (int k = 1; k <= 5; ++k) {
         fs::create_directories(dir_ / ("n" + std::to_string(k)));
@@ -99,7 +99,39 @@ TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing
 
     TmuxSession tmux("zavsetup-nodes");
     Start(tmux);
+    // Edit entry 3 of the five: a new name, the code asked again after two
+    // characters, the status hold.
     tmux.SendKeys("Down Down Enter");
+    WaitFor(tmux, "[A/e/d/q]:");
+    tmux.Type("e");
+    WaitFor(tmux, "Which BBS to edit? :");
+    Answer(tmux, "3");
+    WaitFor(tmux, "BBS Name:");
+    tmux.SendKeys("C-y");
+    Answer(tmux, "Third");
+    Answer(tmux, "");
+    WaitFor(tmux, "Three character code:");
+    tmux.SendKeys("C-y");
+    Answer(tmux, "XY");
+    tmux.SendKeys("C-y");
+    Answer(tmux, "XYZ");
+    WaitFor(tmux, "BBS Files Storage Directory:");
+    Answer(tmux, "");
+    WaitFor(tmux, "Netmail Status:");
+    tmux.SendKeys("C-y");
+    Answer(tmux, "h");
+
+    WaitFor(tmux, "Edit/Add a BBS to your NODES.CTL");
+    std::string edited;
+    for (int k = 1; k <= 5; ++k) {
+        edited += Entry("1:200/" + std::to_string(k), k == 3 ? "Third" : "BBS " + std::to_string(k),
+                        k == 3 ? "XYZ" : "B0" + std::to_string(k),
+                        zav::UpperText(GameDir()) + "N" + std::to_string(k) + "\\", k == 3 ? "H" : "N");
+    }
+    EXPECT_EQ(Read("nodes.ctl"), edited);
+    EXPECT_EQ(Read("nodes.bak"), five);
+
+    tmux.SendKeys("Enter");
     WaitFor(tmux, "[A/e/d/q]:");
     // Add: a two-character code is taken; the directory is created; mail
     // flag I (the C in the full field taken back first).
@@ -121,29 +153,6 @@ TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing
     WaitFor(tmux, "<Press Any key>");
     tmux.Type("x");
 
-    // Edit entry 3 of the six: a new name, the code asked again after two
-    // characters, the status hold.
-    WaitFor(tmux, "Edit/Add a BBS to your NODES.CTL");
-    tmux.SendKeys("Enter");
-    WaitFor(tmux, "[A/e/d/q]:");
-    tmux.Type("e");
-    WaitFor(tmux, "Which BBS to edit? :");
-    Answer(tmux, "3");
-    WaitFor(tmux, "BBS Name:");
-    tmux.SendKeys("C-y");
-    Answer(tmux, "Third");
-    Answer(tmux, "");
-    WaitFor(tmux, "Three character code:");
-    tmux.SendKeys("C-y");
-    Answer(tmux, "XY");
-    tmux.SendKeys("C-y");
-    Answer(tmux, "XYZ");
-    WaitFor(tmux, "BBS Files Storage Directory:");
-    Answer(tmux, "");
-    WaitFor(tmux, "Netmail Status:");
-    tmux.SendKeys("C-y");
-    Answer(tmux, "h");
-
     // Entry 0, "-" and a number past the end: not found, nothing changes.
     for (const char* number : {"0", "-", "9"}) {
         WaitFor(tmux, "Edit/Add a BBS to your NODES.CTL");
@@ -157,17 +166,11 @@ TEST_F(SetupInTmux, AddWithTheConnectionNetmailThenEditAndNumbersThatNameNothing
     }
     Quit(tmux);
 
+    // The addition appended five lines and made no backup of its own.
     const std::string vegaDir = zav::UpperText(GameDir()) + "VEGA\\";
     EXPECT_TRUE(fs::is_directory(dir_ / "vega"));
-    const std::string six = five + Entry("2:250/17", "Vega", "VE", vegaDir, "I");
-    std::string edited;
-    for (int k = 1; k <= 5; ++k) {
-        edited += Entry("1:200/" + std::to_string(k), k == 3 ? "Third" : "BBS " + std::to_string(k),
-                        k == 3 ? "XYZ" : "B0" + std::to_string(k),
-                        zav::UpperText(GameDir()) + "N" + std::to_string(k) + "\\", k == 3 ? "H" : "N");
-    }
     EXPECT_EQ(Read("nodes.ctl"), edited + Entry("2:250/17", "Vega", "VE", vegaDir, "I"));
-    EXPECT_EQ(Read("nodes.bak"), six);
+    EXPECT_EQ(Read("nodes.bak"), five);
     EXPECT_FALSE(fs::exists(dir_ / "nodes.$$$"));
 
     // The connection netmail: message 8, crash, FLAGS IMM DIR, the text
