@@ -131,7 +131,7 @@ TEST_F(ConnectionNetmailTest, EightAfterOneToSevenForEveryMailFlag) {
         EXPECT_EQ(r.Path, zav::UpperText(NetmailDir()) + "8.MSG");
         const std::string bytes = ReadFile(dir_ / "net" / "8.msg");
         EXPECT_EQ(bytes, Expected(attach, c.priority, c.immediate, Serial(bytes)));
-        // The points the description names, read straight from the bytes.
+        // The attribute word and the kludge lines, read straight from the bytes.
         EXPECT_EQ(static_cast<uint8_t>(bytes[186]) | (static_cast<uint8_t>(bytes[187]) << 8), c.attribute);
         EXPECT_NE(bytes.find(std::string("\x01INTL 2:250/17 1:100/1\r\n\x01MSGID: 1:100/1 ")), std::string::npos);
         EXPECT_NE(bytes.find(std::string("\r\n\x01PID: ZAV v0.33\r\n") + c.flags + "The SysOp of "), std::string::npos);
