@@ -60,7 +60,7 @@ void ClearLinkedDirectory(const NodeEntry& entry, const std::string& gameDir) {
     if (!CheckPath(dir))
         StopReset({"Error, one of your paths in yoru NODES.CTL file is configured", "incorrectly."});
     if (DirectoryIsOrHolds(dir, gameDir)) {
-        SayLine(" Not cleared: " + dir + " of " + entry.Address + " holds the game directory.");
+        SayLine(" Not cleared: " + dir + " of " + entry.Address + " is or holds the game directory.");
         return;
     }
     std::vector<std::string> names;

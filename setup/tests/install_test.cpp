@@ -236,3 +236,19 @@ TEST_F(InstallTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallTest, AShortFileKeepsTheDefaultsForTheLinesItLacks) {
+    Write("ZAV.CFG", Lines({"first", "", DosDir(game()), "", "", "", "Yes", "9"}));
+    Type("\r\r" "\r\r\r\r\r\r\r\r\r\r" "\r\r\r" "o" "\r\r\r" "\r");
+    InstallDialog();
+    EXPECT_EQ(ui_.Keys().Pending(), 0u);
+    // Line 7 becomes "No" with no address; line 18 starts from the game
+    // directory; lines 9 on are the defaults.
+    EXPECT_EQ(Read("ZAV.CFG"),
+              Lines({"first", "", DosDir(game()), "", "", "", "No", "9", "10", "10", "3", "Yes", "0", "No", "Yes", "1",
+                     "10000", DosDir(game()), "Yes", "Yes", "Other", "Yes", "200", "5000000"}));
+}
+
+}  // namespace

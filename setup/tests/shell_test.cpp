@@ -8,6 +8,7 @@
 #include "setup_fixture.h"
 #include "widgets.h"
 #include "zav/console.h"
+#include "zav/desqview.h"
 #include "zav/io/windows.h"
 
 using namespace zav::setup;
@@ -53,6 +54,14 @@ TEST_F(ShellTest, Desktop) {
     EXPECT_EQ(ui_.Attr(1, 25), 112);
     EXPECT_EQ(ui_.Attr(80, 25), 112);
     EXPECT_EQ(zav::io::WindowDepth(), 0);
+}
+
+TEST_F(ShellTest, StatusLineUnderDesqview) {
+    zav::Desqview().DvPresent = true;
+    zav::Desqview().DvVersion = "2.60";
+    DrawDesktop();
+    zav::ResetDesqview();
+    EXPECT_EQ(ui_.Text(1, 25, 68), " Running under DESQview Version: 2.60 on a 80486     Alt-X,ESC: Exit");
 }
 
 TEST_F(ShellTest, CpuTexts) {

@@ -126,3 +126,21 @@ TEST_F(TextWriterTest, AFullDiskKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextWriterTest, PositionAndSizeOfAFileNotOpenStopTheProgram) {
+    for (bool size : {false, true}) {
+        const auto result = testsupport::RunInChild([size] {
+            TextWriter w("NEVER.TXT");
+            if (size)
+                w.Size();
+            else
+                w.Position();
+        });
+        EXPECT_EQ(result.exitCode, 103);
+        EXPECT_NE(result.out.find("Runtime error 103"), std::string::npos) << result.out;
+    }
+}
+
+}  // namespace

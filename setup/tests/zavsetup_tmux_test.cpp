@@ -174,7 +174,7 @@ TEST_F(ZavsetupTmuxTest, InstallationAsASysopTypesIt) {
         Expect(t, DosDir(game()));  // the game directory offered from the file
         t.Type(RerunKeys().substr(1));  // the address is answered already
         Expect(t, "Quit Menu");
-        t.Type("q");
+        t.SendKeys("Escape");  // Esc leaves
         Finish(t);
     }
     EXPECT_EQ(Read("ZAV.CFG"), FirstInstallFile());
@@ -316,7 +316,7 @@ TEST_F(ZavsetupTmuxTest, ResetWithAFixedClock) {
     EXPECT_NE(done.find("\u25A0 Reset successful."), std::string::npos) << done;
     t.Type("x");
     Expect(t, "Quit Menu");
-    t.Type("q");
+    t.SendKeys("M-x");  // Alt-X leaves
     Finish(t);
     for (const char* f : {"ZAV.DAT", "LOCAL.ATK", "LOCAL.RET", "NEWS.DAT", "CONFIG.ZAV", "LOCAL.BMA"})
         EXPECT_FALSE(Exists(f)) << f;
@@ -324,6 +324,63 @@ TEST_F(ZavsetupTmuxTest, ResetWithAFixedClock) {
     EXPECT_EQ(Read("03-05-27.PAP"), Lines({"", "**** GAME RESET on Friday, March 05, 2027 at  2:07pm ****", ""}));
     EXPECT_TRUE(Exists("ZAV.CFG"));
     EXPECT_TRUE(Exists("NODES.CTL"));
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a capture's rows, without colours.
+std::u32string RowText(const std::vector<std::vector<setuptest::PaneCell>>& pane, int row, int col, int len) {
+    std::u32string s;
+    for (int c = col; c < col + len; ++c) s += CellAt(pane, c, row).ch;
+    return s;
+}
+
+TEST(WindowStackTmuxTest, FramesTitlesAndRestoring) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh)";
+    TmuxSession t("zavsetup-windows");
+    t.Start(TmuxSession::Quote(WINDOWPROBE) + "; echo \"EXIT=$?\"");
+    auto step = [&](int n) {
+        const std::string want = "STEP " + std::to_string(n);
+        const std::string text = t.CaptureUntil(want);
+        EXPECT_NE(text.find(want), std::string::npos) << text;
+        return t.CaptureUntil(want, true);
+    };
+    const std::string desktop = step(0);
+    t.Type("x");
+    const std::string first = step(1);
+    auto pane = ParsePane(first);
+    // A 31-column frame: the title cut to the 29 columns inside it.
+    EXPECT_EQ(RowText(pane, 5, 10, 31), U"\u2554 A title much longer than thi\u2557");
+    EXPECT_EQ(CellAt(pane, 11, 5).bg, 40);  // the title in its colour (14: yellow on black)
+    EXPECT_EQ(CellAt(pane, 10, 5).bg, 44);  // the frame in 30 (yellow on blue)
+    EXPECT_EQ(CellAt(pane, 10, 8).ch, U'\u2551');
+    t.Type("x");
+    pane = ParsePane(step(2));
+    // The first window's frame single-lined, its title in the frame colour;
+    // the second on top, double-lined, its 8-character title centred in 36
+    // columns: (36 - 8) div 2 + 1 = 15, screen column 39.
+    EXPECT_EQ(CellAt(pane, 10, 5).ch, U'\u250C');
+    EXPECT_EQ(CellAt(pane, 40, 5).ch, U'\u2510');
+    EXPECT_EQ(CellAt(pane, 10, 8).ch, U'\u2502');
+    EXPECT_EQ(CellAt(pane, 10, 15).ch, U'\u2514');
+    EXPECT_EQ(CellAt(pane, 11, 5).bg, 44);
+    EXPECT_EQ(CellAt(pane, 25, 10).ch, U'\u2554');
+    EXPECT_EQ(CellAt(pane, 60, 20).ch, U'\u255D');
+    EXPECT_EQ(RowText(pane, 10, 38, 9), U"\u2550 Second ");
+    EXPECT_EQ(CellAt(pane, 40, 9).ch, U'\u2502');  // its right edge above the second window
+    t.Type("x");
+    // Every cell the second window covered is back, the double frame too.
+    const std::string third = step(3);
+    auto strip = [](std::string s, int n) { return s.replace(s.find("STEP " + std::to_string(n)), 6, "STEP ?"); };
+    EXPECT_EQ(strip(third, 3), strip(first, 1));
+    EXPECT_EQ(CellAt(ParsePane(third), 10, 5).ch, U'\u2554');
+    t.Type("x");
+    EXPECT_EQ(strip(step(4), 4), strip(desktop, 0));
+    t.Type("x");
+    const std::string end = t.CaptureUntil("EXIT=0");
+    EXPECT_NE(end.find("EXIT=0"), std::string::npos) << end;
 }
 
 }  // namespace
