@@ -11,6 +11,8 @@ struct PaneCell {
     char32_t ch = U' ';
     int fg = 39, bg = 49;  // SGR colour numbers; 39 / 49 are the defaults
     bool reverse = false;
+    bool bold = false;
+    bool underline = false;
 };
 
 inline std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
@@ -29,6 +31,10 @@ inline std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
                 if (nums.empty()) nums.push_back(0);
                 for (int n : nums) {
                     if (n == 0) pen = PaneCell{};
+                    else if (n == 1) pen.bold = true;
+                    else if (n == 22) pen.bold = false;
+                    else if (n == 4) pen.underline = true;
+                    else if (n == 24) pen.underline = false;
                     else if (n == 7) pen.reverse = true;
                     else if (n == 27) pen.reverse = false;
                     else if ((n >= 30 && n <= 37) || n == 39 || (n >= 90 && n <= 97)) pen.fg = n;

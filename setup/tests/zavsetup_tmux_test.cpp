@@ -384,3 +384,34 @@ TEST(WindowStackTmuxTest, FramesTitlesAndRestoring) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowStackTmuxTest, MonochromeAdapter) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh)";
+    TmuxSession t("zavsetup-mono");
+    t.Start(TmuxSession::Quote(WINDOWPROBE) + " mono; echo \"EXIT=$?\"");
+    const std::string welcome = t.CaptureUntil("<Press Any key");
+    ASSERT_NE(welcome.find("<Press Any key"), std::string::npos) << welcome;
+    t.Type("x");
+    const std::string text = t.CaptureUntil("Quit Menu");
+    ASSERT_NE(text.find("Quit Menu"), std::string::npos) << text;
+    const auto pane = ParsePane(t.CaptureUntil("Quit Menu", true));
+    // No colours: the menu's frame (attribute 14) bright, the bar (0 on 7)
+    // reversed, the background (attribute 1) underlined.
+    for (int col : {16, 30, 57}) {
+        const auto cell = CellAt(pane, col, 5);
+        EXPECT_TRUE(cell.bold) << col;
+        EXPECT_FALSE(cell.reverse) << col;
+        EXPECT_TRUE(cell.fg == 39 && cell.bg == 49) << col << " " << cell.fg << " " << cell.bg;
+    }
+    EXPECT_EQ(CellAt(pane, 16, 5).ch, U'\u2554');
+    EXPECT_TRUE(CellAt(pane, 20, 7).reverse);
+    EXPECT_FALSE(CellAt(pane, 20, 8).reverse);
+    EXPECT_TRUE(CellAt(pane, 5, 10).underline);
+    t.Type("q");
+    const std::string end = t.CaptureUntil("EXIT=0");
+    EXPECT_NE(end.find("EXIT=0"), std::string::npos) << end;
+}
+
+}  // namespace

@@ -2,8 +2,13 @@
 // the desktop, a window whose title is longer than its frame, a second
 // window over part of it, then both closed again. Each step writes
 // "STEP n" on the status line and waits for a key.
+//
+//   windowprobe          the steps above
+//   windowprobe mono     the whole of Setup (desktop, welcome, menu) on a
+//                        monochrome adapter (BIOS video mode 7)
 #include <string>
 
+#include "dos/screen.h"
 #include "shell.h"
 #include "widgets.h"
 #include "zav/io/windows.h"
@@ -22,8 +27,13 @@ void Step(int n) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     zav::StartProgram(false);
+    if (argc > 1 && std::string(argv[1]) == "mono") {
+        dos::SetBiosVideoMode(7);
+        zav::setup::RunSetup();
+        return 0;
+    }
     try {
         zav::setup::DrawDesktop();
         Step(0);
