@@ -258,6 +258,15 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
                             const std::string& subject, const NetAddress& destination,
                             const NetAddress& origin, MsgPriority priority, MsgKind kind,
                             MsgFileFlag fileFlag, bool direct, bool immediate) {
+    return WriteNetmailWithText(toName, fromName, subject, destination, origin, priority, kind,
+                                fileFlag, direct, immediate, std::string());
+}
+
+NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string& fromName,
+                                    const std::string& subject, const NetAddress& destination,
+                                    const NetAddress& origin, MsgPriority priority, MsgKind kind,
+                                    MsgFileFlag fileFlag, bool direct, bool immediate,
+                                    const std::string& text) {
     NetmailWritten result;
     const std::string& folder = Netmail().NetmailPath;
     std::string checked = Netmail().NetmailPath;
@@ -269,7 +278,8 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
     const dos::DateTime now = dos::Now();
     const std::string bytes =
         BuildNetmail(toName, fromName, subject, destination, origin, priority, kind, fileFlag,
-                     direct, immediate, now, MsgIdSerial(now));
+                     direct, immediate, now, MsgIdSerial(now)) +
+        text;
 
     // The message is written completely under a temporary name first and
     // only then given its number, so that an interruption never leaves a

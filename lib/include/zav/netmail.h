@@ -128,6 +128,15 @@ std::string BuildNetmail(const std::string& toName, const std::string& fromName,
                          MsgFileFlag fileFlag, bool direct, bool immediate,
                          const dos::DateTime& when, const std::string& serial);
 
+// WriteNetmail with a message text after the kludge lines, written as it
+// stands (no terminator is added). The text is part of the message from the
+// start: the message appears in the folder whole or not at all.
+NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string& fromName,
+                                    const std::string& subject, const NetAddress& destination,
+                                    const NetAddress& origin, MsgPriority priority, MsgKind kind,
+                                    MsgFileFlag fileFlag, bool direct, bool immediate,
+                                    const std::string& text);
+
 // Which step of reading a header failed.
 enum class HeaderRead { Ok, OpenFailed, ReadFailed, CloseFailed };
 
