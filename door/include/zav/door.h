@@ -3,8 +3,8 @@
 // remote session, to the caller. Colour changes and cursor moves go to the
 // caller as ANSI X3.64 sequences or AVATAR level 0 codes.
 //
-// There is one caller per program run, so the kit's state is one global
-// record, Door.
+// There is one caller per program run, so the kit's state is one record,
+// reached through Door().
 #pragma once
 #include <array>
 #include <cstdint>
@@ -36,7 +36,10 @@ struct DoorSession {
     std::function<void()> PollHook;
 };
 
-extern DoorSession Door;
+// The session record; ResetDoorSession puts it back to its start values
+// (the test harness does so around every test).
+DoorSession& Door();
+void ResetDoorSession();
 
 // Runs the installed background poll, if any.
 void BackgroundPoll();

@@ -53,14 +53,18 @@ public:
     // Removes and returns the next key, sleeping until one comes (never
     // spinning). Once the input is exhausted every read answers Enter at once.
     virtual Key Read() = 0;
-    // Waits at most 'ms' milliseconds (0: only looks) for a key; true when
-    // one is waiting. Does not remove it.
+    // Waits at most 'ms' milliseconds (0: only looks; below 0: without end)
+    // for a key; true when a read would answer at once (a key is waiting,
+    // or the input is exhausted). Does not remove it.
     virtual bool Wait(int ms) = 0;
     // True once no key can ever come again (piped input at its end,
     // /dev/null, an empty test queue). A menu or prompt that would go round
     // again on the endless Enter ends as Esc would instead.
     virtual bool Exhausted() const = 0;
 };
+
+// The key that types a character: the character with its key's scan code.
+Key KeyOf(uint8_t ch, KeyOrigin origin = KeyOrigin::Local);
 
 // The local keyboard of the platform layer (dos::ReadBiosKey and friends).
 class LocalKeys final : public KeySource {
