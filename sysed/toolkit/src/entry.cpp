@@ -40,7 +40,9 @@ EntryScreen::EntryScreen(Rect inside, std::string title, EntryColours colours)
     msgWidth_ = inside.Width();
 }
 
-EntryScreen::~EntryScreen() = default;
+EntryScreen::~EntryScreen() { window_.Close(); }
+
+void EntryScreen::Close() { window_.Close(); }
 
 void EntryScreen::AddItem(int row, int col, std::string cp437, uint8_t attr) {
     items_.push_back({row, col, std::move(cp437), attr});
@@ -216,19 +218,20 @@ bool EntryScreen::HandleKeyInField(const io::Key& key) {
     }
     // The first character typed into a field just entered starts it anew,
     // as entry screens do; a key that moves or deletes first keeps it.
-    bool wasFresh = f.fresh;
-    f.fresh = false;
-    if (wasFresh && !key.Extended() && key.ch >= 32 && key.ch != 127) {
+    // A refused key changes nothing, so the field stays fresh.
+    if (f.fresh && !key.Extended() && key.ch >= 32 && key.ch != 127) {
         LineEdit trial = f.edit;
         trial.SetText("");
         if (trial.Handle(key) == LineEdit::Result::Changed) {
             f.edit = trial;
             f.modified = true;
+            f.fresh = false;
             return true;
         }
     }
     LineEdit::Result r = f.edit.Handle(key);
     if (r == LineEdit::Result::NotMine) return false;
+    if (r != LineEdit::Result::Refused) f.fresh = false;
     if (r == LineEdit::Result::Changed) f.modified = true;
     inserting_ = f.edit.Inserting();
     return true;
@@ -266,6 +269,7 @@ EntryScreen::Ending EntryScreen::Run() {
                 if (target >= 0 && (target == current_ || MoveTo(target))) {
                     Field& f = *fields_[static_cast<size_t>(target)];
                     f.edit.SetCursor(static_cast<size_t>(col - f.col));
+                    f.fresh = false;  // placed in the text: typing edits it
                 }
             }
             continue;
@@ -327,7 +331,6 @@ EntryScreen::Ending EntryScreen::Run() {
         }
     }
     CursorOff();
-    window_.Close();
     return ending;
 }
 

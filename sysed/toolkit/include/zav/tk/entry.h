@@ -63,8 +63,10 @@ public:
     void SetMouse(bool on) { mouse_ = on; }
 
     enum class Ending { Quit, Exit, Done };
-    // Opens the window, runs until an ending command, closes the window.
+    // Opens the window (unless open), draws it and runs until an ending
+    // command. The window stays open until Close or the end of the screen.
     Ending Run();
+    void Close();
 
     // The refusal text of a number field's range.
     static std::string RangeMessage(int32_t min, int32_t max);
