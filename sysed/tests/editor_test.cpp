@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "dos/runtime.h"
 #include "dos/screen.h"
+#include "zav/desqview.h"
 #include "empires.h"
 #include "testsupport/harness.h"
 #include "testsupport/testsupport.h"
@@ -190,7 +192,7 @@ TEST_F(EntryLayout, TabOrderAndWhatEachFieldHolds) {
         ui.Press(k::Esc);
         EXPECT_EQ(screen.Run(), EntryScreen::Ending::Quit) << n;
         EXPECT_EQ(screen.Current(), n) << kFields[n].prompt;
-        EXPECT_EQ(sysedtest::Bytes(rec), sysedtest::Bytes(want)) << kFields[n].prompt;
+        EXPECT_EQ(sysedtest::Difference(sysedtest::Bytes(rec), sysedtest::Bytes(want)), "") << kFields[n].prompt;
     }
 }
 
@@ -229,7 +231,7 @@ TEST_F(EditorRun, EscKeepsTheEditAndOnlyThoseBytesChange) {
     EXPECT_EQ(Run(ui), 0);
     recs[1].RealName = "Bob";
     recs[1].Population = 555;
-    EXPECT_EQ(File(), sysedtest::Image(recs));
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
 TEST_F(EditorRun, CtrlJAndCtrlKDEndTooAndEachEditIsWritten) {
@@ -248,7 +250,7 @@ TEST_F(EditorRun, CtrlJAndCtrlKDEndTooAndEachEditIsWritten) {
     EXPECT_EQ(Run(ui), 0);
     recs[0].RealName = "Ann";
     recs[2].Alias = "Third";
-    EXPECT_EQ(File(), sysedtest::Image(recs));
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
 TEST_F(EditorRun, ADeletedEmpireIsRestored) {
@@ -263,7 +265,7 @@ TEST_F(EditorRun, ADeletedEmpireIsRestored) {
     ui.Press(k::Esc);
     Run(ui);
     recs[0].Deleted = 0;
-    EXPECT_EQ(File(), sysedtest::Image(recs));
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
     EXPECT_EQ(static_cast<uint8_t>(File()[185]), 0);
 }
 
@@ -276,7 +278,7 @@ TEST_F(EditorRun, ARefusedNumberNeverReachesTheFile) {
     ui.Type("2000000001");
     ui.Press(k::Esc);  // refused: the field is out of range; then the keys end
     EXPECT_EQ(Run(ui), 0);
-    EXPECT_EQ(File(), sysedtest::Image(recs));
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
 TEST_F(EditorRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
@@ -284,7 +286,20 @@ TEST_F(EditorRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
     UiHarness ui;
     ui.Press(k::Enter);
     EXPECT_EQ(Run(ui), 0);
-    EXPECT_EQ(File(), sysedtest::Image(recs));
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
+}
+
+TEST_F(EditorRun, UnderDesqviewTheMouseIsNotUsedAndTheListStillRuns) {
+    Save();
+    auto r = testsupport::RunInChild([] {
+        zav::SetDesqviewForTest([] { return std::optional<std::pair<uint8_t, uint8_t>>({2, 26}); }, [] {});
+        zav::DetectDesqview();
+        UiHarness ui;
+        ui.Press(k::Esc);
+        dos::Halt(sy::RunEditor({}));
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, " DesqView Detected - Mouse not Installed.\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the game-owned ones in a pattern of their own, so that a changed byte
 // anywhere shows.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,28 @@ inline std::vector<zav::EmpireRecord> Empires(uint32_t count) {
     std::vector<zav::EmpireRecord> v;
     for (uint32_t i = 0; i < count; ++i) v.push_back(MakeEmpire(i));
     return v;
+}
+
+}  // namespace sysedtest
+
+namespace sysedtest {
+
+// Empty when both images are the same; else where they first differ, as
+// record, offset in the record and the two bytes (file images are too long
+// to be shown whole).
+inline std::string Difference(const std::string& got, const std::string& want) {
+    if (got == want) return {};
+    size_t n = std::min(got.size(), want.size());
+    size_t i = 0;
+    while (i < n && got[i] == want[i]) ++i;
+    std::string s = "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    if (i < n) {
+        s += "; first difference in record " + std::to_string(i / zav::kEmpireRecordSize) + " at offset " +
+             std::to_string(i % zav::kEmpireRecordSize) + ": " +
+             std::to_string(static_cast<uint8_t>(got[i])) + " instead of " +
+             std::to_string(static_cast<uint8_t>(want[i]));
+    }
+    return s;
 }
 
 }  // namespace sysedtest
