@@ -4,6 +4,7 @@
 #include "dos/mouse.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
+#include "zav/console.h"
 #include "zav/desqview.h"
 #include "zav/text.h"
 
@@ -165,6 +166,7 @@ int RunEditor(const std::vector<std::string>& args) {
     list.Close();
     file.Close();
     if (mouse) dos::SetMouseReporting(false);
+    CursorOn();  // the lists and screens leave it hidden
     return 0;
 }
 

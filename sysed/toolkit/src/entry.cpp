@@ -81,7 +81,11 @@ void EntryScreen::AddNumberField(std::string prompt, int promptRow, int promptCo
     f->min = min;
     f->max = max;
     f->edit = LineEdit("", static_cast<size_t>(places + 1),
-                       [](uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' '; });
+                       // What the number rule reads: a sign, decimal digits, or "$" and hex digits.
+                       [](uint8_t c) {
+                           return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '$' ||
+                                  (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+                       });
     fields_.push_back(std::move(f));
 }
 

@@ -137,7 +137,7 @@ TEST_F(EntryFixture, ANumberOutOfRangeIsRefusedAndTheFieldKept) {
 
 TEST_F(EntryFixture, TheMessageGoesWithTheNextKeyAndTheFixDoes) {
     Press({k::Tab});
-    Type("abc");  // not digits: refused by the field
+    Type("xyz");  // no characters of a number: refused by the field
     Type("-5");
     Press({k::Tab});
     Press({k::Backspace, k::Backspace});
@@ -160,7 +160,7 @@ TEST_F(EntryFixture, AStoredValueOutOfRangeSurvivesWhenUntouched) {
 
 TEST_F(EntryFixture, NumbersAreReadByTheNumberRule) {
     const std::vector<std::pair<std::string, int32_t>> ok = {
-        {"0", 0}, {"100", 100}, {"007", 7}, {" 12", 12}, {"+3", 3}};
+        {"0", 0}, {"100", 100}, {"007", 7}, {" 12", 12}, {"+3", 3}, {"$1F", 31}, {"$64", 100}};
     for (const auto& [typed, want] : ok) {
         count = 42;
         Press({k::PgUp, k::Tab});
@@ -171,7 +171,7 @@ TEST_F(EntryFixture, NumbersAreReadByTheNumberRule) {
         screen.Close();
         ui.Keys().Clear();
     }
-    for (std::string bad : {"-1", "1 2", "-", "99999999999"}) {
+    for (std::string bad : {"-1", "1 2", "-", "99999999999", "$65", "1F", "$"}) {
         count = 42;
         Press({k::PgUp, k::Tab});
         Type(bad);
