@@ -82,6 +82,24 @@ bool DoorKeys::Wait(int ms) {
     }
 }
 
+std::optional<io::Key> DoorKeys::Peek() {
+    if (LocalWaiting()) {
+        if (local_) {
+            auto k = local_->Peek();
+            if (k) k->origin = io::KeyOrigin::Local;
+            return k;
+        }
+        auto b = dos::PeekBiosKey();
+        if (b) return io::Key{b->ch, b->scan, io::KeyOrigin::Local};
+    }
+    if (CallerWaiting()) {
+        uint16_t c = dos::FossilPeek(Door().Port);
+        return io::KeyOf(uint8_t(c), io::KeyOrigin::Caller);
+    }
+    if (Exhausted()) return io::keys::Enter;
+    return std::nullopt;
+}
+
 bool DoorKeys::Exhausted() const {
     bool localEnded = local_ ? local_->Exhausted() : dos::LocalKeysEnded();
     if (!localEnded) return false;

@@ -4,6 +4,7 @@
 
 #include "dos/screen.h"
 #include "testsupport/harness.h"
+#include "zav/console.h"
 #include "zav/door.h"
 #include "zav/door_keys.h"
 #include "zav/door_sink.h"
@@ -65,6 +66,20 @@ TEST(OnePrompt, RunsForACallerInAnsiOnBothScreens) {
     EXPECT_EQ(h.CallerBytes(), "\x1b[0;1;33;40mName: Annx\b \b\r\n");
     EXPECT_EQ(h.Text(1, 1, 10), "Name: Ann ");
     EXPECT_EQ(h.Attr(1, 1), 0x0E);
+}
+
+TEST(OneEditor, TheConsoleLineEditorServesTheCaller) {
+    UiHarness h;
+    StartCaller(h);
+    DoorKeys keys;
+    DoorSink sink;
+    h.CallerTypes("joe\bhn smith\r");
+    LineEditOptions o;
+    o.maxLen = 20;
+    o.capitaliseWords = true;
+    EXPECT_EQ(EditLine(keys, sink, o), "John Smith");
+    EXPECT_EQ(h.CallerBytes(), "Joe\b \bhn Smith");
+    EXPECT_EQ(h.Text(1, 1, 11), "John Smith ");
 }
 
 TEST(DoorKeys, CallerKeysAreMarkedAndTheLocalSideWinsFirst) {
@@ -165,6 +180,19 @@ TEST(DoorSink, AnsiCallerGetsCursorMoves) {
     sink.Write("x");
     EXPECT_EQ(h.CallerBytes(), "\x1b[3;7Hx");
     EXPECT_EQ(h.Char(7, 3), 'x');
+}
+
+TEST(DoorSink, AvatarCallerGetsAvatarCodes) {
+    UiHarness h;
+    StartCaller(h, false);
+    Door().AvatarOn = true;
+    DoorSink sink;
+    sink.SetColour(15, 1, false);
+    sink.GotoXY(2, 4);
+    sink.Write("A");
+    EXPECT_EQ(h.CallerBytes(), std::string("\x16\x01\x1F\x16\x08\x04\x02" "A"));
+    EXPECT_EQ(h.Char(2, 4), 'A');
+    EXPECT_EQ(h.Attr(2, 4), 0x1F);
 }
 
 TEST(DoorSession, TheHarnessStartsAndEndsWithAFreshRecord) {

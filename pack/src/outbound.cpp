@@ -14,6 +14,7 @@
 #include "packet_name.h"
 #include "recovery.h"
 #include "zav/filespec.h"
+#include "zav/io/session.h"
 #include "zav/lzh.h"
 #include "zav/netmail.h"
 #include "zav/route.h"
@@ -21,13 +22,14 @@
 
 namespace zavpack {
 
-LinkedList<OutboundAttach> Attaches;
-LinkedList<PacketJob> Jobs;
+OutboundLists& Outbound() { return zav::io::SessionRecord<OutboundLists>(&ResetOutboundLists); }
 
 void ReleaseLists() {
-    Attaches.Release();
-    Jobs.Release();
+    Outbound().Attaches.Release();
+    Outbound().Jobs.Release();
 }
+
+void ResetOutboundLists() { ReleaseLists(); }
 
 namespace {
 
@@ -76,7 +78,7 @@ uint16_t MessageNumber(const std::string& fileName) {
 }
 
 PacketJob* FindJob(const OutboundAttach& a) {
-    for (PacketJob* j = Jobs.Head; j != nullptr; j = j->Next) {
+    for (PacketJob* j = Outbound().Jobs.Head; j != nullptr; j = j->Next) {
         if (SameDestination(*j, a)) return j;
     }
     return nullptr;
@@ -93,7 +95,7 @@ void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) 
     job->OrigNet = a.OrigNet;
     job->OrigNode = a.OrigNode;
     job->Existing = existing;
-    Jobs.Append(job);
+    Outbound().Jobs.Append(job);
 }
 
 zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
@@ -132,7 +134,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     bool any = false;
     {
         zav::FileSpecList list;
-        for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+        for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
             if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
                 !zav::FileExists(a->Path))
@@ -154,7 +156,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         if (job.Existing) {
             RecoverArchive(job.Path);
         } else {
-            const size_t mark = zav::MarkSubject ? 1 : 0;
+            const size_t mark = zav::Netmail().MarkSubject ? 1 : 0;
             const std::string subject = dos::AttachSubjectPath(job.Path);
             if (subject.size() + mark > kMaxSubject) {
                 list.Done();
@@ -192,16 +194,16 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     if (!job.Existing) SendPacket(job, config);
 
     std::set<std::string> dirs;
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (!a->Listed || !zav::FileExists(a->Path)) continue;
         // The message before its file: an attach never names a missing file.
-        zav::EraseFile(zav::NetmailPath + a->MsgFile);
+        zav::EraseFile(zav::Netmail().NetmailPath + a->MsgFile);
         CrashPoint();
         zav::EraseFile(a->Path);
         CrashPoint();
         dirs.insert(zav::DirectoryPart(a->Path));
     }
-    dos::SyncDirectory(zav::NetmailPath.empty() ? "." : zav::NetmailPath);
+    dos::SyncDirectory(zav::Netmail().NetmailPath.empty() ? "." : zav::Netmail().NetmailPath);
     for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
     CrashPoint();
 
@@ -213,11 +215,11 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
 void ScanOutbound() {
     Notice("Scanning netmail folder for outbound ZAV files");
     dos::SearchRec rec;
-    for (int rc = dos::FindFirst(zav::NetmailPath + "*.MSG", dos::kArchive, rec); rc == 0;
+    for (int rc = dos::FindFirst(zav::Netmail().NetmailPath + "*.MSG", dos::kArchive, rec); rc == 0;
          rc = dos::FindNext(rec)) {
         const std::string name = zav::UpperText(rec.Name);
         zav::MsgHeader header;
-        switch (zav::ReadMsgHeader(zav::NetmailPath + rec.Name, header)) {
+        switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Name, header)) {
             case zav::HeaderRead::Ok: break;
             case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + name, kExitNetmail);
             case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + name, kExitNetmail);
@@ -232,7 +234,7 @@ void ScanOutbound() {
         std::string path =
             zav::Bounded(zav::SqueezeText(zav::UpperText(zav::FieldText(header.Subject))), kMaxPath);
         if (!path.empty() && path[0] == '^') {
-            zav::MarkSubject = true;
+            zav::Netmail().MarkSubject = true;
             path.erase(0, 1);
         }
         OutboundAttach* a = NewEntry<OutboundAttach>();
@@ -245,21 +247,21 @@ void ScanOutbound() {
         a->OrigNode = header.OrigNode;
         a->MsgNumber = MessageNumber(name);
         a->MsgFile = rec.Name;
-        Attaches.Append(a);
+        Outbound().Attaches.Append(a);
     }
 }
 
 void GroupPackets(const zav::PackerConfig& config) {
-    if (Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
+    if (Outbound().Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
 
     // Names already in use in this run: earlier packets and new ones.
     std::set<std::string> taken;
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (!IsPacketPath(a->Path)) continue;
         AppendJob(*a, a->Path, true);
         taken.insert(zav::UpperText(zav::FileNamePart(a->Path)));
     }
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (IsPacketPath(a->Path) || FindJob(*a) != nullptr) continue;
         if (!IsPackedDestination(a->DestZone, a->DestNet, a->DestNode)) continue;
         const std::string path = NewPacketPath(config.PacketDir, taken);
@@ -270,12 +272,12 @@ void GroupPackets(const zav::PackerConfig& config) {
 }
 
 void PackAndSend(const zav::PackerConfig& config) {
-    zav::PidText = kPackerName;
-    if (Jobs.Count == 0) {
+    zav::Netmail().PidText = kPackerName;
+    if (Outbound().Jobs.Count == 0) {
         Notice("No ZAV files found to process.");
         return;
     }
-    for (PacketJob* job = Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, config);
+    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, config);
 }
 
 void RunPack(const zav::PackerConfig& config) {
@@ -292,8 +294,8 @@ void RunPack(const zav::PackerConfig& config) {
         netmail = ".";
         zav::CheckPath(netmail);
     }
-    zav::NetmailPath = netmail;
-    zav::AlwaysIntl = config.UseIntl;
+    zav::Netmail().NetmailPath = netmail;
+    zav::Netmail().AlwaysIntl = config.UseIntl;
 
     // An update that was cut short is put right before anything else.
     RecoverPacketDirectory(config.PacketDir);

@@ -144,9 +144,10 @@ int RunEditor(const std::vector<std::string>& args) {
         return 0;
     }
 
-    const bool mouse = !DvPresent && dos::MouseDriverInstalled() && !MouseSwitchedOff(args);
+    const bool desqview = Desqview().DvPresent;
+    const bool mouse = !desqview && dos::MouseDriverInstalled() && !MouseSwitchedOff(args);
     if (mouse) Line(kMouseInstalled);
-    else if (DvPresent) Line(kMouseDesqview);
+    else if (desqview) Line(kMouseDesqview);
     else Line(kMouseNotInstalled);
     if (mouse) dos::SetMouseReporting(true);
     list.SetMouse(mouse);

@@ -30,6 +30,9 @@ public:
     // The local side has ended and no caller can send any more (local
     // mode, or the carrier gone with nothing left to read).
     bool Exhausted() const override;
+    // The local side's key first, then the caller's next byte; no waiting
+    // and no supervision.
+    std::optional<io::Key> Peek() override;
 
     // Longest sleep of one pass, so the supervision runs at least this often.
     static constexpr int kPassMs = 100;

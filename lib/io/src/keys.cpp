@@ -8,7 +8,18 @@ namespace zav::io {
 
 Key KeyOf(uint8_t ch, KeyOrigin origin) { return Key{ch, dos::ScanCodeOf(ch), origin}; }
 
+std::optional<Key> KeySource::Peek() {
+    if (!Wait(0)) return std::nullopt;
+    return Key{};
+}
+
 // ---- the local keyboard ----
+
+std::optional<Key> LocalKeys::Peek() {
+    auto k = dos::PeekBiosKey();
+    if (!k) return std::nullopt;
+    return Key{k->ch, k->scan, KeyOrigin::Local};
+}
 
 Key LocalKeys::Read() {
     dos::BiosKey k = dos::ReadBiosKey();
@@ -32,6 +43,8 @@ void QueuedKeys::Push(Key key) { queue_.push_back(key); }
 void QueuedKeys::PushText(std::string_view cp437, KeyOrigin origin) {
     for (char c : cp437) queue_.push_back(KeyOf(static_cast<uint8_t>(c), origin));
 }
+
+std::optional<Key> QueuedKeys::Peek() { return queue_.empty() ? keys::Enter : queue_.front(); }
 
 Key QueuedKeys::Read() {
     if (queue_.empty()) return keys::Enter;

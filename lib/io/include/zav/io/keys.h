@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace zav::io {
@@ -61,6 +62,11 @@ public:
     // /dev/null, an empty test queue). A menu or prompt that would go round
     // again on the endless Enter ends as Esc would instead.
     virtual bool Exhausted() const = 0;
+    // The key a read would answer now, without removing it; nothing when
+    // none is waiting (as the BIOS's peek). Sources that can look at their
+    // next key override it (all of these do); the default only tells that
+    // one is waiting, as an extended key without a code.
+    virtual std::optional<Key> Peek();
 };
 
 // The key that types a character: the character with its key's scan code.
@@ -72,6 +78,7 @@ public:
     Key Read() override;
     bool Wait(int ms) override;
     bool Exhausted() const override;
+    std::optional<Key> Peek() override;
 };
 
 // Keys pushed ahead by a test. When the queue is empty it is exhausted:
@@ -88,6 +95,7 @@ public:
     Key Read() override;
     bool Wait(int ms) override;
     bool Exhausted() const override { return queue_.empty(); }
+    std::optional<Key> Peek() override;  // Enter once the queue is exhausted
 
 private:
     std::deque<Key> queue_;

@@ -61,6 +61,17 @@ private:
     std::string text_;
 };
 
+// A sink that drops everything, pauses included (fuzz targets, quiet runs).
+class DiscardSink final : public OutputSink {
+public:
+    void Write(std::string_view) override {}
+    void WriteLine(std::string_view = {}) override {}
+    void SetColour(uint8_t, uint8_t, bool) override {}
+    void GotoXY(int, int) override {}
+    void EraseBack(uint8_t = ' ') override {}
+    void Pause() override {}
+};
+
 // The sink the program's interactive code writes to: the local console
 // unless a door session or a test has installed another. SetSink(nullptr)
 // goes back to the console. The sink is not owned.
