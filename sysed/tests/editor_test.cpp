@@ -292,9 +292,9 @@ TEST_F(EditorRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
 TEST_F(EditorRun, UnderDesqviewTheMouseIsNotUsedAndTheListStillRuns) {
     Save();
     auto r = testsupport::RunInChild([] {
+        UiHarness ui;  // (starts the session records afresh, DESQview's too)
         zav::SetDesqviewForTest([] { return std::optional<std::pair<uint8_t, uint8_t>>({2, 26}); }, [] {});
         zav::DetectDesqview();
-        UiHarness ui;
         ui.Press(k::Esc);
         dos::Halt(sy::RunEditor({}));
     });
