@@ -97,6 +97,29 @@ private:
     std::string socket_;
 };
 
+// The process whose parent is 'parent' and whose name is 'name' (from
+// /proc), or 0.
+pid_t ChildNamed(pid_t parent, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string base = e.path().filename().string();
+        if (base.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        try {
+            stat = ReadFile(e.path() / "stat");
+        } catch (...) {
+            continue;  // gone meanwhile
+        }
+        // pid (comm) state ppid ...
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::string comm = stat.substr(open + 1, close - open - 1);
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) != 1) continue;
+        if (ppid == parent && comm == name) return static_cast<pid_t>(std::stoi(base));
+    }
+    return 0;
+}
+
 // The row of the pane that holds 'text', or an empty string.
 std::string RowWith(const std::string& pane, const std::string& text) {
     size_t at = pane.find(text);
@@ -316,11 +339,10 @@ TEST_F(SysedTerminal, ASignalSwitchesTheMouseOffToo) {
     t.Start(dir.path());
     t.Until("Q - Player 17");
     EXPECT_EQ(t.UntilMouse("1 1"), "1 1\n");
-    std::string shellPid = t.PanePid();
-    // The editor is the shell's child.
-    std::string pid = Shell("pgrep -P " + shellPid + " zavsysed");
-    ASSERT_FALSE(pid.empty());
-    kill(std::stoi(pid), SIGTERM);
+    // The editor is the pane's shell's child.
+    pid_t pid = ChildNamed(std::stoi(t.PanePid()), "zavsysed");
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
     t.Until("EXIT=143");
     EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");
     EXPECT_EQ(sysedtest::Difference(ReadFile(File()), Expected()), "");
