@@ -43,7 +43,9 @@ public:
     ~Terminal() { Tmux("kill-server 2>/dev/null"); }
 
     void Start(const std::filesystem::path& dir, const std::string& args = "") {
-        std::string cmd = "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; cd " + Q(dir.string()) + " && " +
+        // The shell outlives a Ctrl-C of the editor (a handler of its own,
+        // which the editor does not inherit) to tell the exit code.
+        std::string cmd = "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; trap : INT; cd " + Q(dir.string()) + " && " +
                           Q(testsupport::ProgramPath("zavsysed")) + " " + args +
                           "; echo EXIT=$?; sleep 60";
         Tmux("-f /dev/null new-session -d -x 90 -y 30 " + Q(cmd));
@@ -344,6 +346,20 @@ TEST_F(SysedTerminal, ASignalSwitchesTheMouseOffToo) {
     ASSERT_GT(pid, 0);
     kill(pid, SIGTERM);
     t.Until("EXIT=143");
+    EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");
+    EXPECT_EQ(sysedtest::Difference(ReadFile(File()), Expected()), "");
+}
+
+TEST_F(SysedTerminal, CtrlCEndsAtOnceWithTheMouseOff) {
+    Terminal t("ctrlc");
+    t.Start(dir.path());
+    t.Until("Q - Player 17");
+    t.Keys("Enter");
+    t.Until("User Letter: A");
+    EXPECT_EQ(t.UntilMouse("1 1"), "1 1\n");
+    t.Type("Never");
+    t.Keys("C-c");  // Ctrl-Break: the program ends, the open record is not written
+    t.Until("EXIT=130");
     EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");
     EXPECT_EQ(sysedtest::Difference(ReadFile(File()), Expected()), "");
 }
