@@ -8,13 +8,17 @@
 // Keys: Tab, Down and Enter go to the next field, Shift-Tab and Up to the
 // previous one (both wrap); PgUp and PgDn (Ctrl-Home, Ctrl-End) to the
 // first and the last; within a field Left, Right, Home, End, Backspace,
-// Del, Ins (insert or overtype, for all fields) and Ctrl-Y (clear). A
+// Del, Ins (insert or overtype, for all fields) and Ctrl-Y (clear); the
+// first character typed into a field just entered replaces its value.
+// Numbers are read by the number rule (decimal, or "$" and hex digits). A
 // number outside its range, or no number at all, is refused with a
 // one-line message and the field is kept; a value the sysop did not touch
 // is never checked, so a stored value outside the range survives.
 //
 // Ending commands: Esc (Quit), Ctrl-Enter, which terminals send as Ctrl-J,
-// or Ctrl-K followed by D or Q (Exit), and Enter on the last field (Done).
+// or Ctrl-K followed by D or Q (either case, or Ctrl-D, Ctrl-Q) (Exit), and
+// Enter on the last field (Done). Every ending stores the current field
+// first, and none is taken while its value is refused.
 // With the mouse (when allowed) a click in a field moves there. Once no key
 // can come any more the screen ends as Esc would, leaving a refused value
 // out.
