@@ -30,7 +30,7 @@ namespace k = zav::io::keys;
 namespace tkk = zav::tk::keys;
 namespace sy = zav::sysed;
 
-TEST(PickLine, FlagLetterNameAndAlias) {
+TEST(SysedPickLine, FlagLetterNameAndAlias) {
     EmpireRecord rec = sysedtest::MakeEmpire(0);
     rec.RealName = "Zello";
     rec.Alias = "The Empire";
@@ -53,7 +53,7 @@ TEST(PickLine, FlagLetterNameAndAlias) {
     EXPECT_EQ(sy::PickLine(rec, 1), " A - " + std::string(31, ' ') + "x");
 }
 
-TEST(MouseSwitch, OnlyTheSecondCharacterOfTheFirstArgumentCounts) {
+TEST(SysedMouseSwitch, OnlyTheSecondCharacterOfTheFirstArgumentCounts) {
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{}, false},         {{"/N"}, true},  {{"-n"}, true},         {{"/NOMOUSE"}, true},
         {{"/X"}, false},     {{"N"}, false},  {{"/"}, false},         {{""}, false},
@@ -67,7 +67,7 @@ TEST(MouseSwitch, OnlyTheSecondCharacterOfTheFirstArgumentCounts) {
 }
 
 // The entry screen over one record, inspected once its keys are used up.
-struct EntryLayout : ::testing::Test {
+struct SysedEntryLayout : ::testing::Test {
     UiHarness ui;
     EmpireRecord rec = sysedtest::MakeEmpire(2);
     std::string At(int row, int col, int len) {
@@ -98,7 +98,7 @@ const FieldPlace kFields[] = {
     {"Deleted            :", 15, 37, 15, 58}, {"Mining Planets    :", 16, 4, 16, 24},
 };
 
-TEST_F(EntryLayout, ItemsPromptsAndValuesWhereTheyBelong) {
+TEST_F(SysedEntryLayout, ItemsPromptsAndValuesWhereTheyBelong) {
     rec.Letter = 'Q';  // differs from the position: the screen shows the stored one
     EntryScreen screen(sy::kEntryArea, sy::kTitle, sy::EntryColoursFor(false));
     sy::BuildEntryScreen(screen, rec, false);
@@ -125,7 +125,7 @@ TEST_F(EntryLayout, ItemsPromptsAndValuesWhereTheyBelong) {
     EXPECT_EQ(At(16, 24, 2), "7 ");
 }
 
-TEST_F(EntryLayout, MonochromeUserLetter) {
+TEST_F(SysedEntryLayout, MonochromeUserLetter) {
     EntryScreen screen(sy::kEntryArea, sy::kTitle, sy::EntryColoursFor(true));
     sy::BuildEntryScreen(screen, rec, true);
     ui.Press(k::Esc);
@@ -135,7 +135,7 @@ TEST_F(EntryLayout, MonochromeUserLetter) {
 
 // For every field: reached by Tab from the first, a value typed, and only
 // that member of the record changes.
-TEST_F(EntryLayout, TabOrderAndWhatEachFieldHolds) {
+TEST_F(SysedEntryLayout, TabOrderAndWhatEachFieldHolds) {
     struct Member {
         int32_t EmpireRecord::*number;
         int32_t limit;
@@ -196,7 +196,7 @@ TEST_F(EntryLayout, TabOrderAndWhatEachFieldHolds) {
     }
 }
 
-TEST_F(EntryLayout, NamesTakeThirtyFiveCharacters) {
+TEST_F(SysedEntryLayout, NamesTakeThirtyFiveCharacters) {
     EntryScreen screen(sy::kEntryArea, sy::kTitle, sy::EntryColoursFor(false));
     sy::BuildEntryScreen(screen, rec, false);
     ui.Type(std::string(40, 'w'));
@@ -206,7 +206,7 @@ TEST_F(EntryLayout, NamesTakeThirtyFiveCharacters) {
 }
 
 // Whole runs over ZAV.DAT in a temporary game directory.
-struct EditorRun : ::testing::Test {
+struct SysedRun : ::testing::Test {
     TempDir dir;
     dos::DriveState saved = dos::SaveDriveState();
     std::vector<EmpireRecord> recs = sysedtest::Empires(3);
@@ -220,7 +220,7 @@ struct EditorRun : ::testing::Test {
     int Run(UiHarness&, std::vector<std::string> args = {}) { return sy::RunEditor(args); }
 };
 
-TEST_F(EditorRun, EscKeepsTheEditAndOnlyThoseBytesChange) {
+TEST_F(SysedRun, EscKeepsTheEditAndOnlyThoseBytesChange) {
     Save();
     UiHarness ui;
     ui.Press(k::Down);
@@ -234,7 +234,7 @@ TEST_F(EditorRun, EscKeepsTheEditAndOnlyThoseBytesChange) {
     EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
-TEST_F(EditorRun, CtrlJAndCtrlKDEndTooAndEachEditIsWritten) {
+TEST_F(SysedRun, CtrlJAndCtrlKDEndTooAndEachEditIsWritten) {
     Save();
     UiHarness ui;
     ui.Press(k::Enter);
@@ -253,7 +253,7 @@ TEST_F(EditorRun, CtrlJAndCtrlKDEndTooAndEachEditIsWritten) {
     EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
-TEST_F(EditorRun, ADeletedEmpireIsRestored) {
+TEST_F(SysedRun, ADeletedEmpireIsRestored) {
     recs[0].Deleted = 1;
     Save();
     UiHarness ui;
@@ -269,7 +269,7 @@ TEST_F(EditorRun, ADeletedEmpireIsRestored) {
     EXPECT_EQ(static_cast<uint8_t>(File()[185]), 0);
 }
 
-TEST_F(EditorRun, ARefusedNumberNeverReachesTheFile) {
+TEST_F(SysedRun, ARefusedNumberNeverReachesTheFile) {
     Save();
     UiHarness ui;
     ui.Press(k::Enter);
@@ -281,7 +281,7 @@ TEST_F(EditorRun, ARefusedNumberNeverReachesTheFile) {
     EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
-TEST_F(EditorRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
+TEST_F(SysedRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
     Save();
     UiHarness ui;
     ui.Press(k::Enter);
@@ -289,7 +289,7 @@ TEST_F(EditorRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
     EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
-TEST_F(EditorRun, UnderDesqviewTheMouseIsNotUsedAndTheListStillRuns) {
+TEST_F(SysedRun, UnderDesqviewTheMouseIsNotUsedAndTheListStillRuns) {
     Save();
     auto r = testsupport::RunInChild([] {
         UiHarness ui;  // (starts the session records afresh, DESQview's too)

@@ -23,7 +23,7 @@ namespace tkk = zav::tk::keys;
 
 constexpr Rect kInside{5, 3, 73, 22};
 
-struct EntryFixture : ::testing::Test {
+struct TkEntry : ::testing::Test {
     UiHarness ui;
     zav::tk::EntryColours colours;
     std::string name = "Alice";
@@ -51,7 +51,7 @@ struct EntryFixture : ::testing::Test {
     EntryScreen::Ending Run() { return screen.Run(); }
 };
 
-TEST_F(EntryFixture, EverythingAtItsPlaceInsideTheFrame) {
+TEST_F(TkEntry, EverythingAtItsPlaceInsideTheFrame) {
     Press({k::Esc});
     EXPECT_EQ(Run(), EntryScreen::Ending::Quit);
     EXPECT_EQ(ui.Char(4, 2), 201);  // the frame one cell around the inside
@@ -77,7 +77,7 @@ TEST_F(EntryFixture, EverythingAtItsPlaceInsideTheFrame) {
     EXPECT_EQ(zav::io::WindowDepth(), 0);
 }
 
-TEST_F(EntryFixture, TabOrderWrapsBothWays) {
+TEST_F(TkEntry, TabOrderWrapsBothWays) {
     struct Step {
         Key key;
         int current;
@@ -92,7 +92,7 @@ TEST_F(EntryFixture, TabOrderWrapsBothWays) {
     }
 }
 
-TEST_F(EntryFixture, EditingAFieldWritesItsVariableOnLeaving) {
+TEST_F(TkEntry, EditingAFieldWritesItsVariableOnLeaving) {
     Press({k::End});
     Type(" B.");
     Press({k::Home, k::Del});
@@ -103,7 +103,7 @@ TEST_F(EntryFixture, EditingAFieldWritesItsVariableOnLeaving) {
     EXPECT_EQ(name, "alice B.");
 }
 
-TEST_F(EntryFixture, TheFirstCharacterTypedReplacesTheValue) {
+TEST_F(TkEntry, TheFirstCharacterTypedReplacesTheValue) {
     Type("Bob\t99\t");
     Press({k::Esc});
     Run();
@@ -111,7 +111,7 @@ TEST_F(EntryFixture, TheFirstCharacterTypedReplacesTheValue) {
     EXPECT_EQ(count, 99);
 }
 
-TEST_F(EntryFixture, AMoveFirstKeepsTheValueForEditing) {
+TEST_F(TkEntry, AMoveFirstKeepsTheValueForEditing) {
     Press({k::Tab, k::End, k::Backspace});
     Type("0");
     Press({k::Tab, k::Esc});
@@ -119,7 +119,7 @@ TEST_F(EntryFixture, AMoveFirstKeepsTheValueForEditing) {
     EXPECT_EQ(count, 40);
 }
 
-TEST_F(EntryFixture, ANumberOutOfRangeIsRefusedAndTheFieldKept) {
+TEST_F(TkEntry, ANumberOutOfRangeIsRefusedAndTheFieldKept) {
     Press({k::Tab});
     Type("101");
     Press({k::Tab});
@@ -135,7 +135,7 @@ TEST_F(EntryFixture, ANumberOutOfRangeIsRefusedAndTheFieldKept) {
     EXPECT_EQ(EntryScreen::RangeMessage(0, 100), "Please enter a number from 0 to 100.");
 }
 
-TEST_F(EntryFixture, TheMessageGoesWithTheNextKeyAndTheFixDoes) {
+TEST_F(TkEntry, TheMessageGoesWithTheNextKeyAndTheFixDoes) {
     Press({k::Tab});
     Type("xyz");  // no characters of a number: refused by the field
     Type("-5");
@@ -149,7 +149,7 @@ TEST_F(EntryFixture, TheMessageGoesWithTheNextKeyAndTheFixDoes) {
     EXPECT_EQ(At(19, 4, 10), std::string(10, ' '));
 }
 
-TEST_F(EntryFixture, AStoredValueOutOfRangeSurvivesWhenUntouched) {
+TEST_F(TkEntry, AStoredValueOutOfRangeSurvivesWhenUntouched) {
     count = 5000;
     Press({k::Tab, k::Tab, k::Tab});
     Press({k::Esc});
@@ -158,7 +158,7 @@ TEST_F(EntryFixture, AStoredValueOutOfRangeSurvivesWhenUntouched) {
     EXPECT_EQ(count, 5000);
 }
 
-TEST_F(EntryFixture, NumbersAreReadByTheNumberRule) {
+TEST_F(TkEntry, NumbersAreReadByTheNumberRule) {
     const std::vector<std::pair<std::string, int32_t>> ok = {
         {"0", 0}, {"100", 100}, {"007", 7}, {" 12", 12}, {"+3", 3}, {"$1F", 31}, {"$64", 100}};
     for (const auto& [typed, want] : ok) {
@@ -182,14 +182,14 @@ TEST_F(EntryFixture, NumbersAreReadByTheNumberRule) {
     }
 }
 
-TEST_F(EntryFixture, AnEmptyNumberIsNoNumber) {
+TEST_F(TkEntry, AnEmptyNumberIsNoNumber) {
     Press({k::Tab, Key{25, 21}, k::Tab, k::Esc});
     Run();
     EXPECT_EQ(screen.Current(), 1);
     EXPECT_EQ(count, 42);
 }
 
-TEST_F(EntryFixture, TheBiggestLimitTakesTenDigits) {
+TEST_F(TkEntry, TheBiggestLimitTakesTenDigits) {
     Press({k::PgDn});
     Type("2000000000");
     Press({k::Esc});
@@ -197,7 +197,7 @@ TEST_F(EntryFixture, TheBiggestLimitTakesTenDigits) {
     EXPECT_EQ(big, 2000000000);
 }
 
-TEST_F(EntryFixture, YesNoTakesYNAndSpace) {
+TEST_F(TkEntry, YesNoTakesYNAndSpace) {
     struct Case {
         uint8_t start;
         std::string typed;
@@ -217,7 +217,7 @@ TEST_F(EntryFixture, YesNoTakesYNAndSpace) {
     }
 }
 
-TEST_F(EntryFixture, TheEndingCommands) {
+TEST_F(TkEntry, TheEndingCommands) {
     struct Case {
         std::vector<Key> keys;
         EntryScreen::Ending ending;
@@ -239,7 +239,7 @@ TEST_F(EntryFixture, TheEndingCommands) {
     }
 }
 
-TEST_F(EntryFixture, CtrlKThenAnotherKeyDoesNothing) {
+TEST_F(TkEntry, CtrlKThenAnotherKeyDoesNothing) {
     Press({tkk::CtrlK, Key{'x', 45}});
     Type("Z");
     Press({k::Tab, k::Esc});
@@ -247,7 +247,7 @@ TEST_F(EntryFixture, CtrlKThenAnotherKeyDoesNothing) {
     EXPECT_EQ(name, "Z");  // the x was swallowed, the Z typed
 }
 
-TEST_F(EntryFixture, EveryEndingKeepsTheEdit) {
+TEST_F(TkEntry, EveryEndingKeepsTheEdit) {
     for (Key end : {k::Esc, tkk::CtrlJ}) {
         name = "Alice";
         Type("Carol");
@@ -258,7 +258,7 @@ TEST_F(EntryFixture, EveryEndingKeepsTheEdit) {
     }
 }
 
-TEST_F(EntryFixture, EndingIsRefusedWhileTheNumberIsOutOfRange) {
+TEST_F(TkEntry, EndingIsRefusedWhileTheNumberIsOutOfRange) {
     Press({k::Tab});
     Type("500");
     Press({tkk::CtrlJ});
@@ -269,7 +269,7 @@ TEST_F(EntryFixture, EndingIsRefusedWhileTheNumberIsOutOfRange) {
     EXPECT_EQ(count, 50);
 }
 
-TEST_F(EntryFixture, InsertModeCarriesAcrossFields) {
+TEST_F(TkEntry, InsertModeCarriesAcrossFields) {
     Press({k::Home, k::Ins});
     Type("Z");  // overtype on the first character: "Zlice"? The first key replaces the value
     Press({k::Tab, k::Home});
@@ -280,7 +280,7 @@ TEST_F(EntryFixture, InsertModeCarriesAcrossFields) {
     EXPECT_EQ(count, 92);
 }
 
-TEST_F(EntryFixture, AClickInAFieldMovesThere) {
+TEST_F(TkEntry, AClickInAFieldMovesThere) {
     screen.SetMouse(true);
     // "Big" is at inside (7, 58): screen column 5 + 57, row 3 + 6.
     zav::tk::PushMouse(ui.Keys(), zav::tk::Click(kInside.left + 57, kInside.top + 6));
@@ -293,7 +293,7 @@ TEST_F(EntryFixture, AClickInAFieldMovesThere) {
     EXPECT_EQ(name, "Al!ice");
 }
 
-TEST_F(EntryFixture, AClickIsRefusedWhileTheFieldIsOutOfRange) {
+TEST_F(TkEntry, AClickIsRefusedWhileTheFieldIsOutOfRange) {
     screen.SetMouse(true);
     Press({k::Tab});
     Type("1000");
@@ -303,14 +303,14 @@ TEST_F(EntryFixture, AClickIsRefusedWhileTheFieldIsOutOfRange) {
     EXPECT_EQ(screen.Current(), 1);
 }
 
-TEST_F(EntryFixture, WithoutTheMouseClicksAreIgnored) {
+TEST_F(TkEntry, WithoutTheMouseClicksAreIgnored) {
     zav::tk::PushMouse(ui.Keys(), zav::tk::Click(kInside.left + 57, kInside.top + 6));
     Press({k::Esc});
     Run();
     EXPECT_EQ(screen.Current(), 0);
 }
 
-TEST_F(EntryFixture, TheEndOfTheKeysEndsAsEsc) {
+TEST_F(TkEntry, TheEndOfTheKeysEndsAsEsc) {
     Type("Dave");
     EXPECT_EQ(Run(), EntryScreen::Ending::Quit);
     EXPECT_EQ(name, "Dave");

@@ -26,7 +26,7 @@ struct Case {
     size_t cursorAfter;
 };
 
-TEST(LineEdit, KeysActAsInAnEntryField) {
+TEST(TkLineEdit, KeysActAsInAnEntryField) {
     const std::vector<Case> cases = {
         {"typing inserts at the cursor", "abc", 1, {Ch('X'), Ch('Y')}, "aXYbc", 3},
         {"left and right move within the text", "abc", 3, {k::Left, k::Left, Ch('-'), k::Right, Ch('+')}, "a-b+c", 4},
@@ -56,7 +56,7 @@ TEST(LineEdit, KeysActAsInAnEntryField) {
     }
 }
 
-TEST(LineEdit, ResultsTellWhatHappened) {
+TEST(TkLineEdit, ResultsTellWhatHappened) {
     LineEdit e("12", 3, [](uint8_t ch) { return ch >= '0' && ch <= '9'; });
     EXPECT_EQ(e.Handle(Ch('x')), LineEdit::Result::Refused);  // not a character of the field
     EXPECT_EQ(e.Text(), "12");
@@ -69,7 +69,7 @@ TEST(LineEdit, ResultsTellWhatHappened) {
     EXPECT_EQ(e.Handle(k::Up), LineEdit::Result::NotMine);
 }
 
-TEST(LineEdit, StartTextLongerThanTheFieldIsCut) {
+TEST(TkLineEdit, StartTextLongerThanTheFieldIsCut) {
     LineEdit e(std::string(40, 'a'), 35, nullptr);
     EXPECT_EQ(e.Text().size(), 35u);
     e.SetCursor(99);

@@ -22,7 +22,7 @@ constexpr Rect kInside{7, 4, 72, 20};  // 17 rows
 
 std::string LineText(uint32_t i) { return "Line " + std::to_string(i); }
 
-struct PickFixture : ::testing::Test {
+struct TkPickList : ::testing::Test {
     UiHarness ui;
     zav::tk::PickColours colours;
     int built = 0;
@@ -37,7 +37,7 @@ struct PickFixture : ::testing::Test {
     std::string More() { return ui.Text(64, 21, 9); }
 };
 
-TEST_F(PickFixture, LinesSitInsideTheFrameWithTheBarOnTheFirst) {
+TEST_F(TkPickList, LinesSitInsideTheFrameWithTheBarOnTheFirst) {
     PickList list = Make(3);
     ui.Press(k::Esc);
     EXPECT_EQ(list.Run(), PickList::Ending::Escaped);
@@ -59,7 +59,7 @@ TEST_F(PickFixture, LinesSitInsideTheFrameWithTheBarOnTheFirst) {
     EXPECT_EQ(ui.Char(6, 3), ' ');
 }
 
-TEST_F(PickFixture, MoreIndicatorShowsLinesAboveAndBelow) {
+TEST_F(TkPickList, MoreIndicatorShowsLinesAboveAndBelow) {
     EXPECT_EQ(PickList::MoreText(false, false), " More:   ");
     EXPECT_EQ(PickList::MoreText(true, true), " More:\x18\x19 ");
     PickList list = Make(20);
@@ -82,7 +82,7 @@ TEST_F(PickFixture, MoreIndicatorShowsLinesAboveAndBelow) {
     EXPECT_EQ(ui.Text(7, 20, 7), "Line 20");
 }
 
-TEST_F(PickFixture, PagesHomeAndEnd) {
+TEST_F(TkPickList, PagesHomeAndEnd) {
     PickList list = Make(40);
     struct Step {
         zav::io::Key key;
@@ -100,7 +100,7 @@ TEST_F(PickFixture, PagesHomeAndEnd) {
     }
 }
 
-TEST_F(PickFixture, EnterChoosesTheLineUnderTheBar) {
+TEST_F(TkPickList, EnterChoosesTheLineUnderTheBar) {
     PickList list = Make(5);
     ui.Press(k::Down);
     ui.Press(k::Down);
@@ -109,7 +109,7 @@ TEST_F(PickFixture, EnterChoosesTheLineUnderTheBar) {
     EXPECT_EQ(list.Choice(), 3u);
 }
 
-TEST_F(PickFixture, EveryRunBuildsTheLinesAnew) {
+TEST_F(TkPickList, EveryRunBuildsTheLinesAnew) {
     PickList list = Make(5);
     ui.Press(k::Esc);
     list.Run();
@@ -120,14 +120,14 @@ TEST_F(PickFixture, EveryRunBuildsTheLinesAnew) {
     EXPECT_GE(built, 2 * first);
 }
 
-TEST_F(PickFixture, TheEndOfTheKeysLeavesTheList) {
+TEST_F(TkPickList, TheEndOfTheKeysLeavesTheList) {
     PickList list = Make(5);
     ui.Press(k::Down);
     EXPECT_EQ(list.Run(), PickList::Ending::Escaped);  // never the endless Enter
     EXPECT_EQ(list.Choice(), 2u);
 }
 
-TEST_F(PickFixture, ListsThatCannotBeBuilt) {
+TEST_F(TkPickList, ListsThatCannotBeBuilt) {
     EXPECT_EQ(Make(0).Status(), zav::tk::kPickNoLines);
     EXPECT_EQ(Make(70000).Status(), zav::tk::kPickTooManyLines);
     EXPECT_EQ(Make(1).Status(), zav::tk::kPickOk);
@@ -136,14 +136,14 @@ TEST_F(PickFixture, ListsThatCannotBeBuilt) {
     EXPECT_EQ(zav::io::WindowDepth(), 0);
 }
 
-TEST_F(PickFixture, LongLinesAreCutAtTheWidth) {
+TEST_F(TkPickList, LongLinesAreCutAtTheWidth) {
     PickList list(kInside, " T ", 1, 65, [](uint32_t) { return std::string(80, 'x'); }, colours);
     ui.Press(k::Esc);
     list.Run();
     EXPECT_EQ(ui.Text(7, 4, 66), std::string(65, 'x') + " ");
 }
 
-TEST_F(PickFixture, AClickOnALineChoosesIt) {
+TEST_F(TkPickList, AClickOnALineChoosesIt) {
     PickList list = Make(30);
     list.SetMouse(true);
     zav::tk::PushMouse(ui.Keys(), zav::tk::Click(20, 9));  // sixth row
@@ -151,7 +151,7 @@ TEST_F(PickFixture, AClickOnALineChoosesIt) {
     EXPECT_EQ(list.Choice(), 6u);
 }
 
-TEST_F(PickFixture, ClicksOutsideTheLinesAndOtherButtonsDoNothing) {
+TEST_F(TkPickList, ClicksOutsideTheLinesAndOtherButtonsDoNothing) {
     PickList list = Make(3);
     list.SetMouse(true);
     zav::tk::PushMouse(ui.Keys(), zav::tk::Click(20, 8));   // a row without a line
@@ -164,7 +164,7 @@ TEST_F(PickFixture, ClicksOutsideTheLinesAndOtherButtonsDoNothing) {
     EXPECT_EQ(list.Choice(), 1u);
 }
 
-TEST_F(PickFixture, TheWheelAndTheArrowsScroll) {
+TEST_F(TkPickList, TheWheelAndTheArrowsScroll) {
     PickList list = Make(30);
     list.SetMouse(true);
     for (int i = 0; i < 3; ++i) zav::tk::PushMouse(ui.Keys(), zav::tk::Wheel(true, 30, 10));
@@ -184,7 +184,7 @@ TEST_F(PickFixture, TheWheelAndTheArrowsScroll) {
     EXPECT_EQ(list.FirstShown(), 3u);
 }
 
-TEST_F(PickFixture, WithoutTheMouseMouseKeysAreIgnored) {
+TEST_F(TkPickList, WithoutTheMouseMouseKeysAreIgnored) {
     PickList list = Make(30);
     zav::tk::PushMouse(ui.Keys(), zav::tk::Click(20, 9));
     zav::tk::PushMouse(ui.Keys(), zav::tk::Wheel(true, 20, 9));
