@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "dos/mouse.h"
 #include "dos/screen.h"
 #include "keydecode.h"
 #include "keywait.h"
@@ -89,7 +90,43 @@ int AltScan(unsigned char c) {
 // ESC [ parameters final. Examples: ESC [ A (Up), ESC [ 5 ~ (PgUp),
 // ESC [ 1 ; 5 C (Ctrl+Right), ESC [ 2 1 ~ (F10), ESC [ [ A (F1 on the Linux
 // console), ESC [ Z (Shift+Tab).
-Decoded Csi(std::string_view b, bool final) {
+// ESC [ < button ; column ; row M (press) or m (release): xterm's SGR mouse
+// report. Presses and wheel steps become the mouse key; releases, motion
+// and reports with too few numbers stand for no key.
+Decoded SgrMouse(std::string_view b, size_t used, char fin) {
+    int params[3] = {0, 0, 0};
+    int n = 0;
+    for (size_t k = 3; k + 1 < used; ++k) {
+        if (b[k] == ';') {
+            if (++n > 2) return Skip(used);
+        } else if (b[k] >= '0' && b[k] <= '9') {
+            params[n] = params[n] * 10 + (b[k] - '0');
+            if (params[n] > 9999) return Skip(used);
+        } else {
+            return Skip(used);
+        }
+    }
+    if (n != 2 || fin != 'M' || params[1] < 1 || params[2] < 1) return Skip(used);
+    int cb = params[0];
+    if (cb & 32) return Skip(used);  // motion
+    MouseEvent e;
+    e.modifiers = static_cast<uint8_t>((cb >> 2) & 7);
+    if (cb & 64) {
+        if ((cb & 3) > 1) return Skip(used);  // horizontal wheel
+        e.action = (cb & 1) ? MouseAction::WheelDown : MouseAction::WheelUp;
+    } else {
+        if ((cb & 3) == 3) return Skip(used);
+        e.action = MouseAction::Press;
+        e.button = static_cast<uint8_t>(cb & 3);
+    }
+    e.col = params[1];
+    e.row = params[2];
+    Decoded d = Key(0, kMouseScan, used);
+    d.mouse = e;
+    return d;
+}
+
+Decoded Csi(std::string_view b, bool final, const DecodeOptions& o) {
     if (b.size() == 2) return final ? Key(27, 1, 1) : NeedMore();  // Esc, then '[' by itself
     if (b[2] == '[') {
         if (b.size() == 3) return final ? Skip(3) : NeedMore();
@@ -112,6 +149,7 @@ Decoded Csi(std::string_view b, bool final) {
     unsigned char fin = static_cast<unsigned char>(b[i]);
     if (fin < 0x40 || fin > 0x7E) return Skip(i);  // broken off by another byte
     size_t used = i + 1;
+    if (o.mouse && b[2] == '<' && paramEnd == i) return SgrMouse(b, used, static_cast<char>(fin));
     if (privateMarker || paramEnd != i) return Skip(used);
     int params[4] = {0, 0, 0, 0};
     int n = 0;
@@ -196,7 +234,7 @@ Decoded DecodeKey(std::string_view b, bool final, const DecodeOptions& o) {
     if (b0 == 27) {
         if (b.size() == 1) return final ? Key(27, 1, 1) : NeedMore();
         auto b1 = static_cast<unsigned char>(b[1]);
-        if (b1 == '[') return Csi(b, final);
+        if (b1 == '[') return Csi(b, final, o);
         if (b1 == 'O') return Ss3(b, final);
         if (int scan = AltScan(b1)) return Key(0, static_cast<uint8_t>(scan), 2);
         return Key(27, 1, 1);  // Esc; what follows is a key of its own
@@ -239,6 +277,8 @@ struct Keyboard {
     int endAnswers = 0;
     bool crtScanWaiting = false;
     uint8_t crtScan = 0;
+    std::deque<MouseEvent> mouse;  // the events of the mouse keys in 'ready', in order
+    MouseEvent lastMouse;
 };
 
 Keyboard& K() {
@@ -271,13 +311,33 @@ bool Fill(int ms) {
     return false;
 }
 
+bool IsMouseKey(const BiosKey& key) { return key.ch == 0 && key.scan == kMouseScan; }
+
+void Ready(const keys::Decoded& d) {
+    Keyboard& k = K();
+    k.ready.push_back(d.key);
+    if (IsMouseKey(d.key)) k.mouse.push_back(d.mouse);
+}
+
+BiosKey TakeReady() {
+    Keyboard& k = K();
+    BiosKey key = k.ready.front();
+    k.ready.pop_front();
+    if (IsMouseKey(key) && !k.mouse.empty()) {
+        k.lastMouse = k.mouse.front();
+        k.mouse.pop_front();
+    }
+    return key;
+}
+
 void Decode() {
     Keyboard& k = K();
     keys::DecodeOptions o;
     o.utf8 = LocaleIsUtf8();
+    o.mouse = MouseReporting();
     while (!k.pushed.empty()) {
         keys::Decoded d = keys::DecodeKey(k.pushed, true, o);
-        if (d.kind == keys::Decoded::kKey) k.ready.push_back(d.key);
+        if (d.kind == keys::Decoded::kKey) Ready(d);
         k.pushed.erase(0, d.used);
     }
     o.lfIsEnter = !term::KeyFdIsTty();
@@ -295,7 +355,7 @@ void Decode() {
         bool cr = d.used == 1 && k.buf[0] == '\r';
         bool lf = d.used == 1 && k.buf[0] == '\n';
         // From a file of keys, CR LF is one Enter.
-        if (d.kind == keys::Decoded::kKey && !(o.lfIsEnter && lf && k.lastWasCr)) k.ready.push_back(d.key);
+        if (d.kind == keys::Decoded::kKey && !(o.lfIsEnter && lf && k.lastWasCr)) Ready(d);
         k.lastWasCr = cr;
         k.buf.erase(0, d.used);
     }
@@ -338,8 +398,7 @@ BiosKey ReadBiosKey() {
     for (;;) {
         Decode();
         if (!k.ready.empty()) {
-            BiosKey key = k.ready.front();
-            k.ready.pop_front();
+            BiosKey key = TakeReady();
             k.endAnswers = 0;
             return key;
         }
@@ -383,6 +442,12 @@ uint8_t ReadKey() {
         k.crtScan = key.scan;
     }
     return key.ch;
+}
+
+MouseEvent LastMouseEvent() { return K().lastMouse; }
+
+bool MouseDriverInstalled() {
+    return term::ScreenFd() >= 0 && term::KeyFdIsTty() && !term::RemoteSession();
 }
 
 void PushKeysForTest(const char* bytes, int count) {

@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "dos/keyboard.h"
+#include "dos/mouse.h"
 
 namespace dos::keys {
 
 struct DecodeOptions {
     bool utf8 = false;       // bytes from 128 up are UTF-8 (else CP437 as they are)
     bool lfIsEnter = false;  // a file or pipe of keys: LF is Enter, not Ctrl-Enter
+    bool mouse = false;      // mouse reporting is on: SGR mouse reports are mouse keys
 };
 
 struct Decoded {
@@ -21,6 +23,7 @@ struct Decoded {
     } kind = kNeedMore;
     BiosKey key;
     size_t used = 0;
+    MouseEvent mouse;  // when 'key' is the mouse key (0, kMouseScan)
 };
 
 // Decodes the key at the start of 'bytes' (not empty). With 'final' set no

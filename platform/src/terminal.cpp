@@ -21,6 +21,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "dos/mouse.h"
 #include "dos/runtime.h"
 #include "dos/screen.h"
 
@@ -135,6 +136,13 @@ char gRestore[64];
 volatile sig_atomic_t gRestoreLen = 0;
 volatile sig_atomic_t gRedraw = 0;          // size changed or resumed: draw everything
 bool gSignalsInstalled = false;
+
+// Mouse reporting: what the program asked for, and whether the terminal has
+// been told to report (so that it is told to stop on the way out).
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+bool gMouseWanted = false;
+bool gMouseOn = false;
 
 void RestoreFromSignal() {
     int saved = errno;
@@ -260,6 +268,7 @@ void EnsureAtExit() {
 void UpdateRestoreBytes() {
     Renderer& r = R();
     std::string s = "\x1b[0m\x1b[?25h";
+    if (gMouseOn) s += kMouseOff;
     if (r.full) s += "\x1b[?7h\r\n";
     if (r.blockShape) s += "\x1b[0 q";
     size_t n = std::min(s.size(), sizeof gRestore);
@@ -513,6 +522,19 @@ bool LocaleIsUtf8() {
 }
 
 bool HasLocalTerminal() { return term::ScreenFd() >= 0; }
+
+void SetMouseReporting(bool on) {
+    gMouseWanted = on;
+    if (on) {
+        term::Refresh();  // tells the terminal, with the frame
+    } else if (gMouseOn) {
+        if (term::ScreenFd() >= 0) term::WriteAll(term::ScreenFd(), kMouseOff, sizeof kMouseOff - 1);
+        gMouseOn = false;
+        UpdateRestoreBytes();
+    }
+}
+
+bool MouseReporting() { return gMouseWanted; }
 void RefreshScreen() { term::Refresh(); }
 void ShutdownScreen() { term::Shutdown(); }
 
@@ -748,6 +770,13 @@ void Refresh() {
     }
     for (; r.bells > 0; --r.bells) out += '\a';
     DrawCursor(out);
+    if (gMouseWanted && !gMouseOn && D().keyTty) {
+        out += kMouseOn;
+        gMouseOn = true;
+        InstallSignals();
+        EnsureAtExit();
+        UpdateRestoreBytes();
+    }
     if (!out.empty()) WriteAll(fd, out.data(), out.size());
     r.lastRefresh = Clock::now();
 }
@@ -774,7 +803,17 @@ void Shutdown() {
         PlainEndLine(p.col, false);
     }
     Renderer& r = R();
-    if (d.screen >= 0) Refresh();  // the last frame (re-arms a terminal handed back)
+    if (d.screen >= 0) {
+        bool wanted = gMouseWanted;
+        gMouseWanted = false;  // the last frame must not switch the mouse on again
+        Refresh();             // the last frame (re-arms a terminal handed back)
+        gMouseWanted = wanted;
+    }
+    if (gMouseOn) {
+        if (d.screen >= 0) WriteAll(d.screen, kMouseOff, sizeof kMouseOff - 1);
+        gMouseOn = false;
+        UpdateRestoreBytes();
+    }
     if (r.active && d.screen >= 0) {
         std::string out = "\x1b[0m";
         if (r.full) {
