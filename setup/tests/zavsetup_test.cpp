@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../../platform/tests/ptyrun.h"
+#include "testsupport/ptyrun.h"
 #include "setup_fixture.h"
 #include "testsupport/testsupport.h"
 
