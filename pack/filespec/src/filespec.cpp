@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/drives.h"
+#include "dos/error.h"
 #include "dos/files.h"
 
 namespace zav {
@@ -331,7 +332,7 @@ public:
             char letter = target[0];
             if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
             newDrive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1 : 27;
-            if (newDrive > 26 || !dos::DriveExists(newDrive)) return 15;
+            if (newDrive > 26 || !dos::DriveExists(newDrive)) return dos::kInvalidDrive;
         }
         if (newDrive && newDrive != savedDrive) {
             if (int rc = dos::SetCurrentDrive(newDrive)) return rc;

@@ -258,11 +258,11 @@ private:
 
 int MapCreateError(int rc) {
     switch (rc) {
-        case 0:
-        case 3:
-        case 15:
-        case 101:
-        case 152: return rc;
+        case dos::kOk:
+        case dos::kPathNotFound:
+        case dos::kInvalidDrive:
+        case dos::kDiskWriteError:
+        case dos::kDriveNotReady: return rc;
         default: return kLzhCannotCreate;
     }
 }
@@ -287,20 +287,20 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
         std::snprintf(name, sizeof name, "LZH%05u.$$$", n);
         tempName = dir + name;
         rc = out.CreateNew(tempName);
-        if (rc == 3 && HasOption(lzhRestorePaths)) {
+        if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
             // Make the directories of the name one at a time from the left,
             // trying again after each.
-            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == 3;
+            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == dos::kPathNotFound;
                  cut = outName.find('\\', cut + 1)) {
                 std::string part = outName.substr(0, cut);
                 if (part.empty()) continue;
                 if (part.back() == ':') part.push_back('\\');
                 int md = dos::MakeDirectory(part);
-                if (md != 0 && md != 5) break;
+                if (md != dos::kOk && md != dos::kAccessDenied) break;
                 rc = out.CreateNew(tempName);
             }
         }
-        if (rc != 80) break;
+        if (rc != dos::kFileExists) break;
     }
     if (rc != 0) tempName.clear();
     return MapCreateError(rc);
@@ -746,7 +746,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember))
                 CompressFile(full, written);
             if (member && member->Header.Name.View() == full) member = member->Next;
-            if (AfterAdd(written) && !(ErrorCode >= 100 && ErrorCode <= 163)) ErrorCode = 0;
+            if (AfterAdd(written) && !dos::IsIoError(ErrorCode)) ErrorCode = 0;
             file = file->Next;
         } else {
             ErrorCode = static_cast<uint16_t>(CopyMember(*member));
