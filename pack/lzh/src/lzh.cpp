@@ -1,15 +1,13 @@
 #include "zav/lzh.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/replace.h"
+#include "dos/tempname.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -278,14 +276,9 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
         return kLzhCannotCreate;
     std::string dir = WithTrailingBackslash(DirectoryPart(outName));
     if (DirectoryPart(outName) == "\\") dir = "\\";
-    static unsigned counter = 0;
-    unsigned base = static_cast<unsigned>(getpid()) * 7919u;
     int rc = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        unsigned n = (base + counter++) % 100000u;
-        char name[16];
-        std::snprintf(name, sizeof name, "LZH%05u.$$$", n);
-        tempName = dir + name;
+        tempName = dos::TemporaryName(dir, "LZH", ".$$$");
         rc = out.CreateNew(tempName);
         if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
             // Make the directories of the name one at a time from the left,
