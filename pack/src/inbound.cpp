@@ -100,7 +100,7 @@ std::string RefusedMember(const std::string& packet, bool messagesHere) {
     if (!archive) return "";  // the extraction reports it
     zav::LzhMemberList members;
     if (archive->ListMembers(members, nullptr) != 0) return "";
-    for (const zav::LzhMember* m = members.First; m != nullptr; m = m->Next) {
+    for (const zav::LzhMember* m = members.Head; m != nullptr; m = m->Next) {
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;

@@ -27,8 +27,8 @@ namespace zavpack {
 OutboundLists& Outbound() { return zav::io::SessionRecord<OutboundLists>(&ResetOutboundLists); }
 
 void ReleaseLists() {
-    Outbound().Attaches.Release();
-    Outbound().Jobs.Release();
+    Outbound().Attaches.Clear();
+    Outbound().Jobs.Clear();
 }
 
 void ResetOutboundLists() { ReleaseLists(); }
@@ -51,8 +51,8 @@ void Notice(const std::string& text) { dos::StdWriteLine(zav::NoticeText(text));
 [[noreturn]] void OutOfMemory() { Fail("ERROR: Insufficient memory", kExitNetmail); }
 
 template <class T>
-T* NewEntry() {
-    T* entry = new (std::nothrow) T;
+std::unique_ptr<T> NewEntry() {
+    std::unique_ptr<T> entry(new (std::nothrow) T);
     if (entry == nullptr) OutOfMemory();
     return entry;
 }
@@ -88,7 +88,7 @@ PacketJob* FindJob(const OutboundAttach& a) {
 
 // A packet job for the attach's destination, with the attach's addresses.
 void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) {
-    PacketJob* job = NewEntry<PacketJob>();
+    std::unique_ptr<PacketJob> job = NewEntry<PacketJob>();
     job->Path = path;
     job->DestZone = a.DestZone;
     job->DestNet = a.DestNet;
@@ -97,7 +97,7 @@ void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) 
     job->OrigNet = a.OrigNet;
     job->OrigNode = a.OrigNode;
     job->Existing = existing;
-    Outbound().Jobs.Append(job);
+    Outbound().Jobs.Append(std::move(job));
 }
 
 zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
@@ -148,7 +148,7 @@ bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& 
     if (!archive) return false;
     zav::LzhMemberList list;
     if (archive->ListMembers(list, nullptr) != 0) return false;
-    for (const zav::LzhMember* m = list.First; m != nullptr; m = m->Next)
+    for (const zav::LzhMember* m = list.Head; m != nullptr; m = m->Next)
         members[StoredName(std::string(m->Header.Name.View()))] = {m->Header.OrigSize, m->Header.PackedTime()};
     return true;
 }
@@ -320,7 +320,7 @@ void ScanOutbound() {
             zav::Netmail().MarkSubject = true;
             path.erase(0, 1);
         }
-        OutboundAttach* a = NewEntry<OutboundAttach>();
+        std::unique_ptr<OutboundAttach> a = NewEntry<OutboundAttach>();
         a->Path = dos::AttachedFilePath(path);
         a->DestZone = header.DestZone;
         a->DestNet = header.DestNet;
@@ -330,12 +330,12 @@ void ScanOutbound() {
         a->OrigNode = header.OrigNode;
         a->MsgNumber = MessageNumber(name);
         a->MsgFile = rec.Name;
-        Outbound().Attaches.Append(a);
+        Outbound().Attaches.Append(std::move(a));
     }
 }
 
 void GroupPackets(const zav::PackerConfig& config) {
-    if (Outbound().Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
+    if (Outbound().Attaches.Empty()) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
 
     // Names already in use in this run: earlier packets and new ones.
     std::set<std::string> taken;
@@ -356,7 +356,7 @@ void GroupPackets(const zav::PackerConfig& config) {
 
 void PackAndSend(const zav::PackerConfig& config) {
     zav::Netmail().PidText = kPackerName;
-    if (Outbound().Jobs.Count == 0) {
+    if (Outbound().Jobs.Empty()) {
         Notice("No ZAV files found to process.");
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zav/gameconfig.h"
+#include "zav/owned.h"
 
 namespace zavpack {
 
@@ -31,36 +32,12 @@ struct PacketJob {
     PacketJob* Next = nullptr;
 };
 
-// A singly linked list that owns its entries.
-template <class T>
-struct LinkedList {
-    T* Head = nullptr;
-    T* Tail = nullptr;
-    size_t Count = 0;
-
-    void Append(T* entry) {
-        entry->Next = nullptr;
-        if (Tail != nullptr) Tail->Next = entry; else Head = entry;
-        Tail = entry;
-        ++Count;
-    }
-    void Release() {
-        while (Head != nullptr) {
-            T* next = Head->Next;
-            delete Head;
-            Head = next;
-        }
-        Tail = nullptr;
-        Count = 0;
-    }
-};
-
 // The two lists of a packing run, reached through Outbound(). They are
 // released on every way out of the program (normal end, error exits,
 // run-time errors); ResetOutboundLists() releases them as well.
 struct OutboundLists {
-    LinkedList<OutboundAttach> Attaches;
-    LinkedList<PacketJob> Jobs;
+    zav::OwnedList<OutboundAttach> Attaches;
+    zav::OwnedList<PacketJob> Jobs;
 };
 OutboundLists& Outbound();
 void ReleaseLists();
