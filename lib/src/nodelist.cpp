@@ -191,12 +191,6 @@ std::optional<MailFlag> MailFlagFromLetter(char letter) {
     }
 }
 
-std::string AddressText(uint16_t zone, uint16_t net, uint16_t node) {
-    return LongText(zone) + ":" + LongText(net) + "/" + LongText(node);
-}
-
-std::string AddressText(const NetAddress& a) { return AddressText(a.Zone, a.Net, a.Node); }
-
 void SetNodeListUser(NodeListUser user) { gUser = user; }
 NodeListUser GetNodeListUser() { return gUser; }
 void SetNodeListLineWriter(io::OutputSink& sink) { gWriter = &sink; }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zavpack::ScanOutbound();
     if (zavpack::Outbound().Attaches.Count() != (waiting ? 1u : 0u)) std::abort();
     if (const zavpack::OutboundAttach* a = zavpack::Outbound().Attaches.Head) {
-        if (a->MsgNumber != 12 || a->DestZone != h.DestZone || a->DestNet != h.DestNet || a->DestNode != h.DestNode)
+        if (a->MsgNumber != 12 || a->Dest != zav::Address{h.DestZone, h.DestNet, h.DestNode})
             std::abort();
         if (a->Path.size() > 255) std::abort();
     }

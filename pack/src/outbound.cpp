@@ -64,15 +64,6 @@ bool IsPacketPath(const std::string& path) { return path.find(".ZAV") != std::st
 // left alone.
 bool NamesOneFile(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
 
-template <class A, class B>
-bool SameDestination(const A& a, const B& b) {
-    return a.DestZone == b.DestZone && a.DestNet == b.DestNet && a.DestNode == b.DestNode;
-}
-
-std::string AddressText(uint16_t zone, uint16_t net, uint16_t node) {
-    return zav::LongText(zone) + ":" + zav::LongText(net) + "/" + zav::LongText(node);
-}
-
 uint16_t MessageNumber(const std::string& fileName) {
     int32_t n = 0;
     const std::string stem = fileName.substr(0, fileName.find('.'));
@@ -81,7 +72,7 @@ uint16_t MessageNumber(const std::string& fileName) {
 
 PacketJob* FindJob(const OutboundAttach& a) {
     for (PacketJob* j = Outbound().Jobs.Head; j != nullptr; j = j->Next) {
-        if (SameDestination(*j, a)) return j;
+        if (j->Dest == a.Dest) return j;
     }
     return nullptr;
 }
@@ -90,27 +81,15 @@ PacketJob* FindJob(const OutboundAttach& a) {
 void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) {
     std::unique_ptr<PacketJob> job = NewEntry<PacketJob>();
     job->Path = path;
-    job->DestZone = a.DestZone;
-    job->DestNet = a.DestNet;
-    job->DestNode = a.DestNode;
-    job->OrigZone = a.OrigZone;
-    job->OrigNet = a.OrigNet;
-    job->OrigNode = a.OrigNode;
+    job->Dest = a.Dest;
+    job->Orig = a.Orig;
     job->Existing = existing;
     Outbound().Jobs.Append(std::move(job));
 }
 
-zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
-    zav::NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
-}
-
 // Writes the message that attaches a new packet and says so.
 void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
-    const char flag = zav::MailFlagFor(job.DestZone, job.DestNet, job.DestNode);
+    const char flag = zav::MailFlagFor(job.Dest.Zone, job.Dest.Net, job.Dest.Node);
     zav::MsgPriority priority = zav::MsgPriority::Normal;
     const char* name = "(NORMAL)";
     switch (flag) {
@@ -121,7 +100,7 @@ void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
     }
     const zav::NetmailWritten written = zav::WriteNetmail(
         kRemoteName, kPackerName, dos::AttachSubjectPath(job.Path),
-        Address(job.DestZone, job.DestNet, job.DestNode), Address(job.OrigZone, job.OrigNet, job.OrigNode),
+        job.Dest, job.Orig,
         priority, zav::MsgKind::FileAttach, zav::MsgFileFlag::KillSent, config.UseDirect, flag == 'I');
     if (written.Failed) {
         // Nothing attaches the packet, so nothing that went into it may go.
@@ -129,7 +108,7 @@ void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
         Fail("ERROR: Could not write the netmail message for " + job.Path, kExitPacking);
     }
     CrashPoint();
-    Notice("Sending to " + AddressText(job.DestZone, job.DestNet, job.DestNode) + " " + name);
+    Notice("Sending to " + zav::AddressText(job.Dest) + " " + name);
 }
 
 // The name a file is stored under in a packet (paths are stripped), upper
@@ -187,7 +166,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
             a->Packed = false;
-            if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
+            if (a->Dest != job.Dest || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
                 !zav::FileExists(a->Path))
                 continue;
             const bool again = held.count(StoredName(a->Path)) != 0 && IsInPacket(a->Path, held);
@@ -322,12 +301,8 @@ void ScanOutbound() {
         }
         std::unique_ptr<OutboundAttach> a = NewEntry<OutboundAttach>();
         a->Path = dos::AttachedFilePath(path);
-        a->DestZone = header.DestZone;
-        a->DestNet = header.DestNet;
-        a->DestNode = header.DestNode;
-        a->OrigZone = header.OrigZone;
-        a->OrigNet = header.OrigNet;
-        a->OrigNode = header.OrigNode;
+        a->Dest = {header.DestZone, header.DestNet, header.DestNode};
+        a->Orig = {header.OrigZone, header.OrigNet, header.OrigNode};
         a->MsgNumber = MessageNumber(name);
         a->MsgFile = rec.Name;
         Outbound().Attaches.Append(std::move(a));
@@ -346,7 +321,7 @@ void GroupPackets(const zav::PackerConfig& config) {
     }
     for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (IsPacketPath(a->Path) || FindJob(*a) != nullptr) continue;
-        if (!IsPackedDestination(a->DestZone, a->DestNet, a->DestNode)) continue;
+        if (!IsPackedDestination(a->Dest.Zone, a->Dest.Net, a->Dest.Node)) continue;
         const std::string path = NewPacketPath(config.PacketDir, taken);
         if (path.empty()) Fail("ERROR: Could not create pack file, aborting.  Error #80", kExitPacking);
         AppendJob(*a, path, false);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zav/address.h"
 #include "zav/gameconfig.h"
 #include "zav/owned.h"
 
@@ -14,8 +15,7 @@ namespace zavpack {
 // found the messages.
 struct OutboundAttach {
     std::string Path;  // the attached file, from the subject (at most 79)
-    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
-    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    zav::Address Dest, Orig;
     uint16_t MsgNumber = 0;   // the decimal number of the message's file name
     std::string MsgFile;      // the message's file name as found (e.g. 12.MSG)
     bool Listed = false;      // put into the packet being made
@@ -26,8 +26,7 @@ struct OutboundAttach {
 // One destination that gets a packet, in creation order.
 struct PacketJob {
     std::string Path;  // the packet file
-    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
-    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    zav::Address Dest, Orig;
     bool Existing = false;  // already attached by a message in the folder
     PacketJob* Next = nullptr;
 };
