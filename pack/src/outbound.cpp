@@ -339,11 +339,10 @@ void PackAndSend(const zav::PackerConfig& config) {
 }
 
 void RunPack(const zav::PackerConfig& config) {
-    static const bool releaseOnExit = [] {
+    [[maybe_unused]] static const bool releaseOnExit = [] {
         dos::AddExitHandler(ReleaseLists);
         return true;
     }();
-    (void)releaseOnExit;
 
     std::string netmail = config.NetmailDir;
     // An empty netmail line means the current directory, for writing the
