@@ -11,7 +11,12 @@
 
 namespace zav {
 
-DoorSession Door;
+DoorSession& Door() {
+    static DoorSession session;
+    return session;
+}
+
+void ResetDoorSession() { Door() = DoorSession{}; }
 
 namespace {
 
@@ -32,19 +37,19 @@ constexpr int kRefusalsBeforePoll = 20;
 void LocalWrite(const std::string& text) { dos::ConWrite(text); }
 void LocalLine(const std::string& text = "") { dos::ConWriteLine(text); }
 
-bool Remote() { return Door.FossilPresent && !Door.LocalMode; }
+bool Remote() { return Door().FossilPresent && !Door().LocalMode; }
 
 }  // namespace
 
 void BackgroundPoll() {
-    if (Door.PollHook) Door.PollHook();
+    if (Door().PollHook) Door().PollHook();
 }
 
 // ---- start-up and shut-down ----
 
 void KitStartup(const std::vector<std::string>& params) {
     dos::AddExitHandler(KitShutdown);
-    Door.InfoLines = {
+    Door().InfoLines = {
         "ZAV door kit - the door session layer of the Zavorra sysop utilities.",
         "Free for every BBS that runs the Zavorra door game.",
         "Questions and bug reports: netmail to the Zavorra support BBS,",
@@ -53,14 +58,14 @@ void KitStartup(const std::vector<std::string>& params) {
     if (!params.empty() && UpperText(params[0]) == "INFORMATION") ShowInformation();
 
     dos::FossilInitialise(dos::kFossilDummyPort);
-    Door.FossilPresent = dos::FossilInitialise(dos::kFossilDummyPort) == dos::kFossilSignature;
+    Door().FossilPresent = dos::FossilInitialise(dos::kFossilDummyPort) == dos::kFossilSignature;
     LocalLine(std::string(1, kFossilMark) +
-              (Door.FossilPresent ? " Fossil Driver Detected " : " No Fossil Driver Detected ") +
+              (Door().FossilPresent ? " Fossil Driver Detected " : " No Fossil Driver Detected ") +
               kFossilMark);
-    if (Door.FossilPresent)
+    if (Door().FossilPresent)
         ReadDriverInfo(dos::kFossilDummyPort);
     else
-        Door.FossilIdent = "No FOSSIL installed.";
+        Door().FossilIdent = "No FOSSIL installed.";
 }
 
 void KitStartup(int argc, char** argv) {
@@ -71,15 +76,15 @@ void KitStartup(int argc, char** argv) {
 
 void ShowInformation() {
     dos::ClrScr();
-    for (const std::string& line : Door.InfoLines) LocalLine(line);
+    for (const std::string& line : Door().InfoLines) LocalLine(line);
     dos::Halt(kInformationExitCode);
 }
 
 void KitShutdown() {
-    if (Door.PortOpen && !Door.LeaveFossilHot) {
+    if (Door().PortOpen && !Door().LeaveFossilHot) {
         ClosePort();
         LocalLine(std::string(1, kFossilMark) + " Un-Initializing the Fossil " + kFossilMark);
-    } else if (Door.PortOpen) {
+    } else if (Door().PortOpen) {
         LocalLine(std::string(1, kFossilMark) + " Leaving Fossil HOT (Initialized)" + kFossilMark);
     }
 }
@@ -88,8 +93,8 @@ void KitShutdown() {
 
 bool OpenPort(uint8_t port) {
     bool ok = dos::FossilInitialise(port) == dos::kFossilSignature;
-    Door.Port = port;
-    Door.PortOpen = true;
+    Door().Port = port;
+    Door().PortOpen = true;
     dos::FossilWatchdog(port, false);
     ReadDriverInfo(port);
     return ok;
@@ -98,11 +103,11 @@ bool OpenPort(uint8_t port) {
 void ReadDriverInfo(uint8_t port) {
     dos::FossilInfo info;
     if (!dos::FossilDriverInfo(port, info)) return;
-    Door.FossilVersion = info.specVersion;
-    Door.FossilRevision = info.revision;
-    Door.FossilIdent = Bounded(info.ident);
-    Door.FossilInBuffer = info.inSize;
-    Door.FossilOutBuffer = info.outSize;
+    Door().FossilVersion = info.specVersion;
+    Door().FossilRevision = info.revision;
+    Door().FossilIdent = Bounded(info.ident);
+    Door().FossilInBuffer = info.inSize;
+    Door().FossilOutBuffer = info.outSize;
 }
 
 uint8_t LineCode(uint16_t baud, char parity, uint16_t dataBits, uint16_t stopBits) {
@@ -131,18 +136,18 @@ uint8_t LineCode(uint16_t baud, char parity, uint16_t dataBits, uint16_t stopBit
 }
 
 void SetLine(uint16_t baud, char parity, uint16_t dataBits, uint16_t stopBits) {
-    if (!Door.FossilPresent) return;
-    dos::FossilSetLine(Door.Port, LineCode(baud, parity, dataBits, stopBits));
+    if (!Door().FossilPresent) return;
+    dos::FossilSetLine(Door().Port, LineCode(baud, parity, dataBits, stopBits));
 }
 
-void ClosePort() { dos::FossilDeinitialise(Door.Port); }
+void ClosePort() { dos::FossilDeinitialise(Door().Port); }
 
-bool CarrierPresent() { return (dos::FossilStatus(Door.Port) & 0xFF) >= 127; }
+bool CarrierPresent() { return (dos::FossilStatus(Door().Port) & 0xFF) >= 127; }
 
-bool OutputEmpty() { return (dos::FossilStatus(Door.Port) & dos::kFossilOutputEmpty) != 0; }
+bool OutputEmpty() { return (dos::FossilStatus(Door().Port) & dos::kFossilOutputEmpty) != 0; }
 
-void RaiseDtr() { dos::FossilSetDtr(Door.Port, true); }
-void LowerDtr() { dos::FossilSetDtr(Door.Port, false); }
+void RaiseDtr() { dos::FossilSetDtr(Door().Port, true); }
+void LowerDtr() { dos::FossilSetDtr(Door().Port, false); }
 
 void HangUp() {
     LowerDtr();
@@ -150,14 +155,14 @@ void HangUp() {
     RaiseDtr();
 }
 
-void PurgeOutput() { dos::FossilPurgeOutput(Door.Port); }
-void PurgeInput() { dos::FossilPurgeInput(Door.Port); }
+void PurgeOutput() { dos::FossilPurgeOutput(Door().Port); }
+void PurgeInput() { dos::FossilPurgeInput(Door().Port); }
 
-bool RemoteCharWaiting() { return (dos::FossilPeek(Door.Port) >> 8) == 0; }
+bool RemoteCharWaiting() { return (dos::FossilPeek(Door().Port) >> 8) == 0; }
 
 uint8_t ReadRemoteChar() {
     if (!RemoteCharWaiting()) return 0;
-    return uint8_t(dos::FossilReceive(Door.Port));
+    return uint8_t(dos::FossilReceive(Door().Port));
 }
 
 bool SendChar(uint8_t ch) {
@@ -166,17 +171,17 @@ bool SendChar(uint8_t ch) {
     // background poll run between offers, so carrier loss and the time
     // limit can still end the session.
     int refusals = 0;
-    while (dos::FossilTransmitNoWait(Door.Port, ch) != 1) {
+    while (dos::FossilTransmitNoWait(Door().Port, ch) != 1) {
         if (++refusals % kRefusalsBeforePoll == 0) BackgroundPoll();
     }
-    while (Door.WaitForTransmit && !OutputEmpty()) BackgroundPoll();
+    while (Door().WaitForTransmit && !OutputEmpty()) BackgroundPoll();
     return OutputEmpty();
 }
 
 // ---- output ----
 
 void SendText(const std::string& text) {
-    if (Door.LocalMode || Door.OutputAborted || !Door.FossilPresent || text.empty()) return;
+    if (Door().LocalMode || Door().OutputAborted || !Door().FossilPresent || text.empty()) return;
     for (char c : text) {
         BackgroundPoll();
         SendChar(uint8_t(c));
@@ -184,7 +189,7 @@ void SendText(const std::string& text) {
 }
 
 void WriteText(const std::string& text) {
-    if (Door.OutputAborted) return;
+    if (Door().OutputAborted) return;
     if (!Remote()) {
         LocalWrite(text);
         BackgroundPoll();
@@ -192,21 +197,21 @@ void WriteText(const std::string& text) {
     }
     for (char c : text) {
         BackgroundPoll();
-        if (Door.OutputAborted) return;
+        if (Door().OutputAborted) return;
         SendChar(uint8_t(c));
         LocalWrite(std::string(1, c));
     }
 }
 
 void WriteLine(const std::string& text) {
-    if (Door.OutputAborted) return;
+    if (Door().OutputAborted) return;
     if (!Remote()) {
         LocalLine(text);
         BackgroundPoll();
         return;
     }
     WriteText(text);
-    if (Door.OutputAborted) return;
+    if (Door().OutputAborted) return;
     SendChar(13);
     SendChar(10);
     LocalLine();
@@ -234,31 +239,31 @@ std::string AvatarColour(uint8_t fg, uint8_t bg, bool blink) {
 
 void SetColour(uint8_t fg, uint8_t bg, bool blink) {
     const uint8_t b = blink ? 1 : 0;
-    if (fg == Door.CurFg && bg == Door.CurBg && b == Door.CurBlink) return;
-    if (!Door.LocalMode && Door.AnsiOn && !Door.AvatarOn) SendText(AnsiColour(fg, bg, blink));
-    if (!Door.LocalMode && Door.AvatarOn) SendText(AvatarColour(fg, bg, blink));
+    if (fg == Door().CurFg && bg == Door().CurBg && b == Door().CurBlink) return;
+    if (!Door().LocalMode && Door().AnsiOn && !Door().AvatarOn) SendText(AnsiColour(fg, bg, blink));
+    if (!Door().LocalMode && Door().AvatarOn) SendText(AvatarColour(fg, bg, blink));
     if (!IsMonochrome) {
         // As Turbo Pascal's TextColor takes a byte: bit 7 blinks, the low
         // four bits are the colour.
         dos::TextColor(uint8_t(fg + (blink ? 128 : 0)));
         dos::TextBackground(bg);
     }
-    Door.CurFg = fg;
-    Door.CurBg = bg;
-    Door.CurBlink = b;
+    Door().CurFg = fg;
+    Door().CurBg = bg;
+    Door().CurBlink = b;
 }
 
 void DoorGotoXY(uint8_t column, uint8_t row) {
-    if (!Door.AnsiOn && !Door.AvatarOn) return;
-    if (!Door.FossilPresent) {
+    if (!Door().AnsiOn && !Door().AvatarOn) return;
+    if (!Door().FossilPresent) {
         dos::GotoXY(column, row);
         return;
     }
     dos::FossilSetCursor(uint8_t(row - 1), uint8_t(column - 1));
     std::string seq;
-    if (Door.AnsiOn) seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    if (Door.AvatarOn) seq = std::string{char(22), char(8), char(row), char(column)};
-    if (!Door.LocalMode) SendText(seq);
+    if (Door().AnsiOn) seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    if (Door().AvatarOn) seq = std::string{char(22), char(8), char(row), char(column)};
+    if (!Door().LocalMode) SendText(seq);
 }
 
 }  // namespace zav

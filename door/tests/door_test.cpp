@@ -59,8 +59,8 @@ TEST(LineCode, SpeedParityStopAndWordLength) {
 
 struct LocalDoor : ::testing::Test {
     void SetUp() override {
-        Door = DoorSession{};
-        Door.FossilPresent = true;  // a driver, but no caller
+        ResetDoorSession();
+        Door().FossilPresent = true;  // a driver, but no caller
         dos::ResetScreenForTest();
         IsMonochrome = false;
         dos::SetWindow(1, 1, 80, 25);
@@ -93,7 +93,7 @@ TEST_F(LocalDoor, WriteLineEndsTheLocalLineOnly) {
 }
 
 TEST_F(LocalDoor, AbortedOutputWritesNothing) {
-    Door.OutputAborted = true;
+    Door().OutputAborted = true;
     WriteText("hidden");
     WriteLine("hidden");
     EXPECT_EQ(Row(1), "");
@@ -104,8 +104,8 @@ TEST_F(LocalDoor, SetColourChangesTheLocalColourAndCachesIt) {
     SetColour(14, 1, false);
     WriteText("A");
     EXPECT_EQ(Attr(1, 1), 0x1E);
-    EXPECT_EQ(Door.CurFg, 14);
-    EXPECT_EQ(Door.CurBg, 1);
+    EXPECT_EQ(Door().CurFg, 14);
+    EXPECT_EQ(Door().CurBg, 1);
     // Blink, and a foreground of 140 blinks light red locally.
     SetColour(12, 0, true);
     WriteText("B");
@@ -126,9 +126,9 @@ TEST_F(LocalDoor, MonochromeScreenKeepsItsColourButTheCacheMoves) {
     SetColour(12, 4, true);
     WriteText("m");
     EXPECT_EQ(Attr(1, 1), 0x07);
-    EXPECT_EQ(Door.CurFg, 12);
-    EXPECT_EQ(Door.CurBg, 4);
-    EXPECT_EQ(Door.CurBlink, 1);
+    EXPECT_EQ(Door().CurFg, 12);
+    EXPECT_EQ(Door().CurBg, 4);
+    EXPECT_EQ(Door().CurBlink, 1);
     IsMonochrome = false;
 }
 
@@ -136,13 +136,13 @@ TEST_F(LocalDoor, GotoNeedsAnsiOrAvatarAndMovesTheLocalCursor) {
     DoorGotoXY(20, 10);
     EXPECT_EQ(dos::WhereX(), 1) << "plain: no move at all";
     EXPECT_EQ(dos::WhereY(), 1);
-    Door.AvatarOn = true;  // a local session sets it for cursor moves
+    Door().AvatarOn = true;  // a local session sets it for cursor moves
     DoorGotoXY(20, 10);
     EXPECT_EQ(dos::WhereX(), 20);
     EXPECT_EQ(dos::WhereY(), 10);
-    Door.FossilPresent = false;  // no driver: the console moves the cursor
-    Door.AvatarOn = false;
-    Door.AnsiOn = true;
+    Door().FossilPresent = false;  // no driver: the console moves the cursor
+    Door().AvatarOn = false;
+    Door().AnsiOn = true;
     DoorGotoXY(5, 3);
     EXPECT_EQ(dos::WhereX(), 5);
     EXPECT_EQ(dos::WhereY(), 3);

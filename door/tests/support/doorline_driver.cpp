@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    Door.LocalMode = mode == "local";
-    if (mode == "local") Door.AvatarOn = true;  // as a local session sets it
-    if (mode == "ansi" || mode == "both") Door.AnsiOn = true;
-    if (mode == "avatar" || mode == "both") Door.AvatarOn = true;
+    Door().LocalMode = mode == "local";
+    if (mode == "local") Door().AvatarOn = true;  // as a local session sets it
+    if (mode == "ansi" || mode == "both") Door().AnsiOn = true;
+    if (mode == "avatar" || mode == "both") Door().AvatarOn = true;
     if (!zav::OpenPort(0)) {
         dos::ConWriteLine("port failed");
         dos::Halt(11);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "hot") {
         zav::WriteLine("staying");
-        Door.LeaveFossilHot = true;
+        Door().LeaveFossilHot = true;
         return 0;
     }
     if (mode == "echo") {
