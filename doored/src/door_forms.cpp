@@ -1,0 +1,7 @@
+#include "door_forms.h"
+
+namespace zavedit {
+
+void InstallDoorForms() {}
+
+}  // namespace zavedit
