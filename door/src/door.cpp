@@ -6,15 +6,13 @@
 #include "dos/fossil.h"
 #include "dos/runtime.h"
 #include "dos/screen.h"
+#include "zav/io/session.h"
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
 namespace zav {
 
-DoorSession& Door() {
-    static DoorSession session;
-    return session;
-}
+DoorSession& Door() { return io::SessionRecord<DoorSession>(&ResetDoorSession); }
 
 void ResetDoorSession() { Door() = DoorSession{}; }
 
@@ -242,7 +240,7 @@ void SetColour(uint8_t fg, uint8_t bg, bool blink) {
     if (fg == Door().CurFg && bg == Door().CurBg && b == Door().CurBlink) return;
     if (!Door().LocalMode && Door().AnsiOn && !Door().AvatarOn) SendText(AnsiColour(fg, bg, blink));
     if (!Door().LocalMode && Door().AvatarOn) SendText(AvatarColour(fg, bg, blink));
-    if (!IsMonochrome) {
+    if (!ScreenUnit().IsMonochrome) {
         // As Turbo Pascal's TextColor takes a byte: bit 7 blinks, the low
         // four bits are the colour.
         dos::TextColor(uint8_t(fg + (blink ? 128 : 0)));

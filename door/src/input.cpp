@@ -1,5 +1,7 @@
 #include "zav/door_input.h"
 
+#include <optional>
+
 #include "dos/screen.h"
 #include "zav/desqview.h"
 #include "zav/door.h"
@@ -30,13 +32,11 @@ constexpr uint8_t kBackspace = 8, kEnter = 13, kCtrlX = 24, kCtrlY = 25, kEsc = 
 
 // Waits up to 'ms' for the next key of the session; false when none came.
 bool NextKey(io::Key& key, int ms) {
-    DoorSession& d = Door();
-    if (d.HeldKeys.empty()) {
-        if (io::Keys().Exhausted()) SourceExhausted();
-        if (!io::Keys().Wait(ms)) return false;
-        if (io::Keys().Exhausted()) SourceExhausted();
-    }
-    key = TakeSessionKey();
+    io::KeySource& source = io::Keys();
+    if (source.Exhausted()) SourceExhausted();
+    if (!source.Wait(ms)) return false;
+    if (source.Exhausted()) SourceExhausted();
+    key = source.Read();
     return true;
 }
 
@@ -57,22 +57,28 @@ std::bitset<256> DefaultAllowedKeys() {
 }
 
 bool PeekSessionKey(io::Key& key) {
-    DoorSession& d = Door();
-    if (d.HeldKeys.empty()) {
-        io::KeySource& source = io::Keys();
-        if (source.Exhausted() || !source.Wait(0)) return false;
-        d.HeldKeys.push_back(source.Read());
-    }
-    key = d.HeldKeys.front();
+    io::KeySource& source = io::Keys();
+    if (source.Exhausted()) return false;
+    std::optional<io::Key> next = source.Peek();
+    if (!next) return false;
+    key = *next;
     return true;
 }
 
+namespace {
+bool g_taking = false;  // the poll is taking a key it looked at
+}  // namespace
+
 io::Key TakeSessionKey() {
-    DoorSession& d = Door();
-    if (d.HeldKeys.empty()) return io::Keys().Read();
-    io::Key key = d.HeldKeys.front();
-    d.HeldKeys.pop_front();
+    g_taking = true;
+    io::Key key = io::Keys().Read();
+    g_taking = false;
     return key;
+}
+
+void SuperviseKeyWait() {
+    // A read that the poll makes for a key it has seen must not poll again.
+    if (!g_taking) KitPoll();
 }
 
 uint8_t GetKey(uint8_t& source) {
@@ -91,14 +97,9 @@ uint8_t GetKey(uint8_t& source) {
         const bool local = key.origin == io::KeyOrigin::Local;
         if (!local && d.LocalMode) continue;  // never the caller's keys in a local session
         if (key.Extended()) {
-            if (local) {
-                HandleSysopKey(key.scan);
-            } else {
-                // A 0 from the caller and the byte after it are dropped.
-                io::Key next;
-                if (NextKey(next, kPassMs) && next.origin == io::KeyOrigin::Local)
-                    d.HeldKeys.push_front(next);
-            }
+            // A local extended key is the sysop's; the caller's 0 and the
+            // byte after it (one key) are dropped.
+            if (local) HandleSysopKey(key.scan);
             continue;
         }
         if (!d.AllowedKeys.test(key.ch)) continue;

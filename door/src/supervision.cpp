@@ -94,12 +94,8 @@ void KitPoll() {
     if (d.HotKeyWatch && PeekSessionKey(key)) {
         TakeSessionKey();
         uint8_t ch = key.ch;
-        if (key.origin == io::KeyOrigin::Caller && ch == 0) {
-            // The byte after the caller's 0 goes with it.
-            io::Key next;
-            if (PeekSessionKey(next) && next.origin == io::KeyOrigin::Caller) TakeSessionKey();
-            ch = 255;
-        }
+        // The caller's 0-prefixed pair (taken as one key) counts as 255.
+        if (key.origin == io::KeyOrigin::Caller && key.Extended()) ch = 255;
         ch = UpCaseChar(ch);
         if (d.HotKeySet.test(ch)) {
             d.OutputAborted = true;
@@ -229,7 +225,7 @@ void DrawStatusBar() {
 
     SetWindowRows(24, 25);
     uint8_t fg = d.StatusBarFg, bg = d.StatusBarBg;
-    if (IsMonochrome) fg = 0, bg = 7;
+    if (ScreenUnit().IsMonochrome) fg = 0, bg = 7;
     const uint8_t barAttr = uint8_t((fg & 15) | (bg & 7) << 4);
     dos::SetTextAttr(barAttr);
     dos::ClrScr();

@@ -62,7 +62,7 @@ struct LocalDoor : ::testing::Test {
         ResetDoorSession();
         Door().FossilPresent = true;  // a driver, but no caller
         dos::ResetScreenForTest();
-        IsMonochrome = false;
+        ScreenUnit().IsMonochrome = false;
         dos::SetWindow(1, 1, 80, 25);
         dos::SetTextAttr(0x07);
         dos::ClrScr();
@@ -122,14 +122,14 @@ TEST_F(LocalDoor, SetColourChangesTheLocalColourAndCachesIt) {
 }
 
 TEST_F(LocalDoor, MonochromeScreenKeepsItsColourButTheCacheMoves) {
-    IsMonochrome = true;  // chosen at start-up from the BIOS video mode
+    ScreenUnit().IsMonochrome = true;  // chosen at start-up from the BIOS video mode
     SetColour(12, 4, true);
     WriteText("m");
     EXPECT_EQ(Attr(1, 1), 0x07);
     EXPECT_EQ(Door().CurFg, 12);
     EXPECT_EQ(Door().CurBg, 4);
     EXPECT_EQ(Door().CurBlink, 1);
-    IsMonochrome = false;
+    ScreenUnit().IsMonochrome = false;
 }
 
 TEST_F(LocalDoor, GotoNeedsAnsiOrAvatarAndMovesTheLocalCursor) {

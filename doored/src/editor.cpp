@@ -6,6 +6,7 @@
 #include "zav/desqview.h"
 #include "zav/door.h"
 #include "zav/door_input.h"
+#include "zav/door_sink.h"
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
@@ -63,7 +64,8 @@ struct EditorState {
 };
 
 void Store(EditorState& st) {
-    zav::StoreEmpire(st.file, st.working, [](const std::string& line) { WriteLine(line); });
+    zav::DoorSink report;
+    zav::StoreEmpire(st.file, st.working, report);
 }
 
 // ---- the field editors ----
@@ -449,9 +451,8 @@ void EditingLoop() {
             continue;
         }
         WriteLine();
-        if (!zav::LocateEmpire(st.file, key, st.working,
-                               [](const std::string& line) { WriteLine(line); }))
-            continue;
+        zav::DoorSink report;
+        if (!zav::LocateEmpire(st.file, key, st.working, report)) continue;
         do {
             EditEmpire(st);
         } while (!st.EmpireDone);

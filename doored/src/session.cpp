@@ -26,7 +26,7 @@ void Local(const std::string& line = "") { dos::ConWriteLine(line); }
     Local();
     Local("      ie:  ZAVEDIT \\RA\\DORINFO1.DEF");
     Local();
-    zav::RestoreScreen(zav::StartupScreen);
+    zav::RestoreScreen(zav::ScreenUnit().StartupScreen);
     dos::Halt(kWrongPathExit);
 }
 

@@ -382,7 +382,7 @@ TEST(ZavEditRemote, TimeRunsOut) {
     ASSERT_TRUE(run.CallerGets(kLetterPrompt));
     EXPECT_EQ(run.CallerSeen().find("*WARNING*"), std::string::npos);
     run.SetClock("2026-12-21 00:00:30");
-    ASSERT_TRUE(run.CallerGets("\x07" + kEsc + "[0;31;5;40m*WARNING* Two minutes remaining.\r\n"));
+    ASSERT_TRUE(run.CallerGets(kEsc + "[0;31;5;40m\x07*WARNING* Two minutes remaining.\r\n"));
     run.CallerTypes("1");  // a new key wait: the inactivity clock starts again
     ASSERT_TRUE(run.CallerGets(kLetterPrompt, run.CallerSeen().find("*WARNING*")));
     run.SetClock("2026-12-21 00:01:59");

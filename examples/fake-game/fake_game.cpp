@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     if (!ParseAddress(config.OwnAddress, own)) return Fail("No own address in ZAV.CFG.");
     std::string netmail = config.NetmailDir;
     if (!zav::CheckPath(netmail)) return Fail("No netmail directory " + config.NetmailDir);
-    zav::NetmailPath = netmail;
-    zav::AlwaysIntl = zav::IsYes(config.UseIntl);
+    zav::Netmail().NetmailPath = netmail;
+    zav::Netmail().AlwaysIntl = zav::IsYes(config.UseIntl);
     const std::string code = zav::UpperText(config.BbsCode.substr(0, 3));
 
     dos::TextFile nodes;

@@ -28,7 +28,7 @@ struct Folder {
             testsupport::WriteFile(net / (std::to_string(i) + ".msg"), header);
         }
         dos::LoadDriveTable("C=/");
-        NetmailPath = testsupport::DosPath(net, true);
+        Netmail().NetmailPath = testsupport::DosPath(net, true);
     }
 };
 
@@ -57,8 +57,8 @@ BENCHMARK(BM_HighestMsgNumber)->Unit(benchmark::kMillisecond);
 // Arg 0: no flush; arg 1: the message and its folder entry flushed to disk.
 void BM_WriteNetmail(benchmark::State& state) {
     Folder& folder = TheFolder();
-    SyncNetmail = state.range(0) != 0;
-    PidText = "ZAV Pack v1.00";
+    Netmail().SyncNetmail = state.range(0) != 0;
+    Netmail().PidText = "ZAV Pack v1.00";
     for (auto _ : state) {
         const NetmailWritten w =
             WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTABCDE.ZAV",

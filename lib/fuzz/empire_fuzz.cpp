@@ -53,11 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // letter matches without regard to case takes it, nothing else changes.
     const uint8_t key = size > 0 ? data[0] : 'A';
     zav::EmpireRecord working;
-    if (zav::LocateEmpire(file, key, working, [](const std::string&) {})) {
+    zav::io::DiscardSink quiet;
+    if (zav::LocateEmpire(file, key, working, quiet)) {
         const uint8_t wanted = zav::UpCaseChar(working.Letter);
         size_t first = 0;
         while (zav::UpCaseChar(data[first * zav::kEmpireRecordSize + zav::empire_offset::kLetter]) != wanted) ++first;
-        zav::StoreEmpire(file, working, [](const std::string&) {});
+        zav::StoreEmpire(file, working, quiet);
         std::string expected = bytes;
         std::memcpy(&expected[first * zav::kEmpireRecordSize], working.Raw.data(), zav::kEmpireRecordSize);
         if (scratch.Get("zav.dat") != expected) std::abort();

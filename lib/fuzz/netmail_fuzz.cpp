@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto& s = fuzzsupport::Scratch::Get();
     s.MapAsDriveC();
     std::filesystem::create_directories(s.Path("netmail"));
-    zav::NetmailPath = "C:\\NETMAIL\\";
+    zav::Netmail().NetmailPath = "C:\\NETMAIL\\";
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "dos/drives.h"
 #include "dos/textfile.h"
 #include "fuzzsupport.h"
+#include "zav/io/sink.h"
 #include "zav/nodelist.h"
 #include "zav/text.h"
 
@@ -39,8 +40,9 @@ bool Same(const zav::NodeEntry& a, const zav::NodeEntry& b) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Scratch::Get().MapAsDriveC();
-    zav::SetNodeListLineWriter([](const std::string&) {});
-    zav::SetNodeListPause([] {});
+    static zav::io::DiscardSink quiet;
+    zav::SetNodeListLineWriter(quiet);
+    zav::SetNodeListPause(quiet);
     return 0;
 }
 

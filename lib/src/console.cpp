@@ -1,14 +1,17 @@
 // Console operations of the local screen: cursor shapes, erasing, the Enter
 // prompt, keyboard peek, direct video writes, box frames and the two one-line
-// editors. All of them write to the local console only (the door kit has its
-// own output that also reaches the caller).
+// editors. The editors and the Enter prompt read the program's key source
+// and echo to its sink (io::Keys, io::Sink): the local keyboard and console
+// unless a door session or a test has put others in their place; the other
+// operations work on the local console only.
 #include "zav/console.h"
 
 #include <algorithm>
 
 #include "dos/files.h"
-#include "dos/keyboard.h"
 #include "dos/screen.h"
+#include "zav/io/keys.h"
+#include "zav/io/sink.h"
 
 namespace zav {
 
@@ -16,12 +19,13 @@ namespace {
 
 void PutChar(uint8_t c) { dos::ConWrite(std::string(1, static_cast<char>(c))); }
 
-// The editor shared by InputText and InputTextColor. 'text' is where editing
-// starts (empty, or the drawn initial value); 'fill' is what erasing leaves.
-std::string EditLine(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool forceUpper, bool mask,
-                     uint8_t maskChar, const std::string& tmpl, CharSet allowed, uint8_t fill,
-                     std::string text) {
-    if (allowed == FullSet()) allowed = PrintableSet();
+}  // namespace
+
+std::string EditLine(io::KeySource& keys, io::OutputSink& out, const LineEditOptions& o, std::string text) {
+    CharSet allowed = o.allowed == FullSet() ? PrintableSet() : o.allowed;
+    const std::string& tmpl = o.tmpl;
+    const uint8_t maxLen = o.maxLen;
+    auto put = [&out](uint8_t c) { out.Write(std::string(1, static_cast<char>(c))); };
 
     // Template positions count from 1; every non-space character is a literal.
     auto literalFrom = [&tmpl](size_t from) -> size_t {
@@ -45,40 +49,38 @@ std::string EditLine(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool
         // literals stand side by side all of them go, and the first of them
         // is the next one to insert again.
         while (pos > 0 && literalAt(pos)) {
-            EraseBack(fill);
+            out.EraseBack(o.fill);
             text.pop_back();
             nextLiteral = pos;
             --pos;
         }
         if (pos > 0) {
             text.pop_back();
-            EraseBack(fill);
+            out.EraseBack(o.fill);
             --pos;
         }
-        if (capitaliseWords && !text.empty() && text.back() == ' ') capNext = true;
+        if (o.capitaliseWords && !text.empty() && text.back() == ' ') capNext = true;
     };
 
     for (;;) {
-        if (capitaliseWords && pos == 0) capNext = true;
+        if (o.capitaliseWords && pos == 0) capNext = true;
         // A literal whose position comes next is written by the editor
         // itself. Two or more literals side by side are all inserted here at
         // once: inserting only one per key would let the typed key take the
         // second literal's place, and every later literal would be lost.
         while (!tmpl.empty() && nextLiteral != 0 && pos + 1 == nextLiteral && pos < maxLen) {
             uint8_t lit = static_cast<uint8_t>(tmpl[nextLiteral - 1]);
-            PutChar(lit);
+            put(lit);
             text += static_cast<char>(lit);
             ++pos;
             nextLiteral = literalFrom(nextLiteral + 1);
         }
 
-        uint8_t key = dos::ReadKey();
-        if (key == 0) {  // extended key: its scan code is read and ignored
-            dos::ReadKey();
-            continue;
-        }
-        if (forceLower) key = LoCaseChar(key);
-        if (forceUpper || capNext) key = UpCaseChar(key);
+        io::Key k = keys.Read();
+        if (k.Extended()) continue;  // its scan code is taken with it and ignored
+        uint8_t key = k.ch;
+        if (o.forceLower) key = LoCaseChar(key);
+        if (o.forceUpper || capNext) key = UpCaseChar(key);
         capNext = false;
 
         if (key == 8) {
@@ -88,18 +90,16 @@ std::string EditLine(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool
         } else if (key == 24 || key == 25 || key == 27) {
             for (size_t n = pos; n > 0; --n) backspace();
         } else {
-            if (key == ' ') capNext = capitaliseWords;
+            if (key == ' ' || (key == '4' && o.capitaliseAfterFour)) capNext = o.capitaliseWords;
             if (allowed.test(key) && pos < maxLen) {
                 text += static_cast<char>(key);
                 ++pos;
-                PutChar(mask ? maskChar : key);
+                put(o.mask ? o.maskChar : key);
             }
         }
     }
     return text;
 }
-
-}  // namespace
 
 uint16_t VideoSegment() { return dos::BiosVideoMode() == 7 ? 0xB000 : 0xB800; }
 
@@ -127,21 +127,10 @@ void EraseBack(uint8_t fill) {
     dos::ConWrite(s);
 }
 
-void PressEnter() {
-    dos::ConWrite("Press [Enter] to Continue: ");
-    for (;;) {
-        uint8_t key = dos::ReadKey();
-        if (key == 0) {
-            dos::ReadKey();
-        } else if (key == 13) {
-            break;
-        }
-    }
-    dos::ConWriteLine();
-}
+void PressEnter() { io::PressEnterPrompt(io::Sink(), io::Keys()); }
 
 bool PeekKey(uint8_t& ch) {
-    auto key = dos::PeekBiosKey();
+    auto key = io::Keys().Peek();
     ch = key ? key->ch : 0;
     return key.has_value();
 }
@@ -178,25 +167,50 @@ void DrawDoubleBox(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom)
     line(bottom, 200, 188);
 }
 
+namespace {
+
+LineEditOptions Options(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool forceUpper, bool mask,
+                        uint8_t maskChar, const std::string& tmpl, const CharSet& allowed, uint8_t fill) {
+    LineEditOptions o;
+    o.maxLen = maxLen;
+    o.capitaliseWords = capitaliseWords;
+    o.forceLower = forceLower;
+    o.forceUpper = forceUpper;
+    o.mask = mask;
+    o.maskChar = maskChar;
+    o.tmpl = tmpl;
+    o.allowed = allowed;
+    o.fill = fill;
+    return o;
+}
+
+}  // namespace
+
 std::string InputText(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool forceUpper, bool mask,
                       uint8_t maskChar, const std::string& tmpl, const CharSet& allowed) {
-    return EditLine(maxLen, capitaliseWords, forceLower, forceUpper, mask, maskChar, tmpl, allowed, ' ', "");
+    return EditLine(io::Keys(), io::Sink(),
+                    Options(maxLen, capitaliseWords, forceLower, forceUpper, mask, maskChar, tmpl, allowed, ' '));
 }
 
 std::string InputTextColor(uint8_t maxLen, bool capitaliseWords, bool forceLower, bool forceUpper, bool mask,
                            uint8_t background, uint8_t fillChar, uint8_t maskChar, const std::string& initial,
                            const std::string& tmpl, const CharSet& allowed) {
-    uint8_t saved = dos::TextAttr();
-    dos::SetTextAttr(static_cast<uint8_t>((saved & 0x8F) | ((background & 7) << 4)));
+    io::OutputSink& out = io::Sink();
+    // The field takes the background; the foreground and blink stay. The
+    // local screen is the one whose cursor and colour are looked at.
+    const uint8_t saved = dos::TextAttr();
+    out.SetColour(saved & 0x0F, background & 7, (saved & 0x80) != 0);
     int x = dos::WhereX(), y = dos::WhereY();
-    dos::ConWrite(std::string(maxLen, static_cast<char>(fillChar)));
-    dos::GotoXY(x, y);
+    out.Write(std::string(maxLen, static_cast<char>(fillChar)));
+    out.GotoXY(x, y);
     // The field holds at most the maximum length, the initial value too.
     std::string start = initial.substr(0, maxLen);
-    dos::ConWrite(start);
-    std::string text = EditLine(maxLen, capitaliseWords, forceLower, forceUpper, mask, maskChar, tmpl, allowed,
-                                fillChar, start);
-    dos::SetTextAttr(saved);
+    out.Write(start);
+    std::string text =
+        EditLine(io::Keys(), out,
+                 Options(maxLen, capitaliseWords, forceLower, forceUpper, mask, maskChar, tmpl, allowed, fillChar),
+                 start);
+    out.SetColour(saved & 0x0F, (saved >> 4) & 7, (saved & 0x80) != 0);
     return text;
 }
 

@@ -76,12 +76,7 @@ constexpr LongField kLongFields[] = {
     {off::kMoneyInBank, &EmpireRecord::MoneyInBank},
 };
 
-void Report(const ReportLine& report, const std::string& line) {
-    if (report)
-        report(line);
-    else
-        dos::ConWriteLine(line);
-}
+void Report(io::OutputSink& report, const std::string& line) { report.WriteLine(line); }
 
 }  // namespace
 
@@ -183,7 +178,7 @@ void EmpireFile::WriteAt(uint32_t record, const EmpireRecord& rec) {
     Write(rec);
 }
 
-bool LocateEmpire(EmpireFile& file, uint8_t key, EmpireRecord& working, const ReportLine& report) {
+bool LocateEmpire(EmpireFile& file, uint8_t key, EmpireRecord& working, io::OutputSink& report) {
     file.Open();
     const uint8_t wanted = UpCaseChar(key);
     while (file.ReadNext(working)) {
@@ -194,7 +189,7 @@ bool LocateEmpire(EmpireFile& file, uint8_t key, EmpireRecord& working, const Re
     return false;
 }
 
-void StoreEmpire(EmpireFile& file, const EmpireRecord& edited, const ReportLine& report) {
+void StoreEmpire(EmpireFile& file, const EmpireRecord& edited, io::OutputSink& report) {
     file.Open();
     const uint8_t wanted = UpCaseChar(edited.Letter);
     EmpireRecord scratch;

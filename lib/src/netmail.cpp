@@ -10,6 +10,7 @@
 #include "dos/file.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
+#include "zav/io/session.h"
 #include "zav/text.h"
 
 namespace zav {
@@ -37,11 +38,9 @@ static_assert(offsetof(MsgHeader, Attribute) == msgoff::Attribute);
 static_assert(offsetof(MsgHeader, NextReply) == msgoff::NextReply);
 static_assert(msgoff::NextReply + 2 == kMsgHeaderSize);
 
-std::string NetmailPath;
-std::string PidText;
-bool AlwaysIntl = true;
-bool MarkSubject = false;
-bool SyncNetmail = true;
+NetmailSettings& Netmail() { return io::SessionRecord<NetmailSettings>(&ResetNetmailSettings); }
+
+void ResetNetmailSettings() { Netmail() = NetmailSettings{}; }
 
 namespace {
 
@@ -173,7 +172,7 @@ MsgHeader ParseMsgHeader(const MsgHeaderBytes& b) {
     return h;
 }
 
-uint16_t HighestMsgNumber() { return HighestIn(NetmailPath); }
+uint16_t HighestMsgNumber() { return HighestIn(Netmail().NetmailPath); }
 
 std::string MsgIdSerial() { return MsgIdSerial(dos::Now()); }
 
@@ -214,7 +213,7 @@ std::string BuildNetmail(const std::string& toName, const std::string& fromName,
                          MsgFileFlag fileFlag, bool direct, bool immediate,
                          const dos::DateTime& when, const std::string& serial) {
     std::string subj = Bounded(subject, 70);
-    if (MarkSubject) {
+    if (Netmail().MarkSubject) {
         if (fileFlag == MsgFileFlag::KillSent) subj = Bounded("^" + subj, 70);
         if (fileFlag == MsgFileFlag::TruncateSent) subj = Bounded("#" + subj, 70);
     }
@@ -237,14 +236,14 @@ std::string BuildNetmail(const std::string& toName, const std::string& fromName,
     const MsgHeaderBytes bytes = SerializeMsgHeader(h);
     std::string out(bytes.begin(), bytes.end());
 
-    if (dest.Zone != orig.Zone || AlwaysIntl) {
+    if (dest.Zone != orig.Zone || Netmail().AlwaysIntl) {
         out += Kludge("INTL " + U(dest.Zone) + ":" + U(dest.Net) + "/" + U(dest.Node) + " " +
                       U(orig.Zone) + ":" + U(orig.Net) + "/" + U(orig.Node));
     }
     if (dest.Point != 0) out += Kludge("TOPT " + U(dest.Point));
     if (orig.Point != 0) out += Kludge("FMPT " + U(orig.Point));
     out += Kludge("MSGID: " + U(orig.Zone) + ":" + U(orig.Net) + "/" + U(orig.Node) + " " + serial);
-    if (!PidText.empty()) out += Kludge("PID: " + PidText);
+    if (!Netmail().PidText.empty()) out += Kludge("PID: " + Netmail().PidText);
     std::string flags;
     if (immediate) flags += " IMM";
     if (direct) flags += " DIR";
@@ -259,8 +258,8 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
                             const NetAddress& origin, MsgPriority priority, MsgKind kind,
                             MsgFileFlag fileFlag, bool direct, bool immediate) {
     NetmailWritten result;
-    const std::string& folder = NetmailPath;
-    std::string checked = NetmailPath;
+    const std::string& folder = Netmail().NetmailPath;
+    std::string checked = Netmail().NetmailPath;
     if (checked.empty() || !CheckPath(checked)) {
         result.Failed = true;
         return result;
@@ -279,7 +278,7 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
         dos::File file;
         dos::CheckIo(file.Create(temp));
         dos::CheckIo(file.Write(bytes.data(), bytes.size()));
-        if (SyncNetmail) dos::CheckIo(file.Flush());
+        if (Netmail().SyncNetmail) dos::CheckIo(file.Flush());
         dos::CheckIo(file.Close());
     }
 
@@ -302,7 +301,7 @@ NetmailWritten WriteNetmail(const std::string& toName, const std::string& fromNa
         }
     }
     // The new name must reach the disk as well as the data.
-    if (SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
+    if (Netmail().SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "dos/runtime.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
+#include "zav/io/sink.h"
 #include "zav/text.h"
 
 namespace zav {
@@ -19,19 +20,19 @@ namespace zav {
 namespace {
 
 NodeListUser gUser = NodeListUser::Tool;
-std::function<void(const std::string&)> gWriter;
-std::function<void()> gPause;
+io::OutputSink* gWriter = nullptr;
+io::OutputSink* gPause = nullptr;
 
 void SetupLine(const std::string& text) {
     if (gWriter) {
-        gWriter(text);
+        gWriter->WriteLine(text);
     } else {
         dos::ConWriteLine(text);
     }
 }
 
 void SetupPause() {
-    if (gPause) gPause();
+    if (gPause) gPause->Pause();
 }
 
 const char* KindText(int kind) {
@@ -195,10 +196,12 @@ std::string AddressText(const NetAddress& a) { return AddressText(a.Zone, a.Net,
 
 void SetNodeListUser(NodeListUser user) { gUser = user; }
 NodeListUser GetNodeListUser() { return gUser; }
-void SetNodeListLineWriter(std::function<void(const std::string&)> writer) {
-    gWriter = std::move(writer);
+void SetNodeListLineWriter(io::OutputSink& sink) { gWriter = &sink; }
+void SetNodeListPause(io::OutputSink& sink) { gPause = &sink; }
+void ResetNodeListOutput() {
+    gWriter = nullptr;
+    gPause = nullptr;
 }
-void SetNodeListPause(std::function<void()> pause) { gPause = std::move(pause); }
 
 void ReportNodeListError(int kind) { ReportNodeListError(kind, gUser); }
 

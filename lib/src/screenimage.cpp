@@ -4,17 +4,18 @@
 #include <cstring>
 
 #include "zav/console.h"
+#include "zav/io/session.h"
 
 namespace zav {
 
-uint16_t ScreenSegment = 0xB800;
-bool IsMonochrome = false;
-ScreenImage StartupScreen;
+ScreenUnitState& ScreenUnit() { return io::SessionRecord<ScreenUnitState>(&ResetScreenUnit); }
+
+void ResetScreenUnit() { ScreenUnit() = ScreenUnitState{}; }
 
 void ScreenStartup() {
-    IsMonochrome = dos::BiosVideoMode() == 7;
-    ScreenSegment = IsMonochrome ? 0xB000 : 0xB800;
-    SaveScreen(StartupScreen);
+    ScreenUnit().IsMonochrome = dos::BiosVideoMode() == 7;
+    ScreenUnit().ScreenSegment = ScreenUnit().IsMonochrome ? 0xB000 : 0xB800;
+    SaveScreen(ScreenUnit().StartupScreen);
 }
 
 // The cursor is kept in screen coordinates (what the console reports while
@@ -25,11 +26,11 @@ void SaveScreen(ScreenImage& image) {
     dos::GetHardwareCursor(col, row);
     image.col = static_cast<uint8_t>(col + 1);
     image.row = static_cast<uint8_t>(row + 1);
-    std::memcpy(image.cells, TextSegmentMemory(ScreenSegment), dos::kScreenBytes);
+    std::memcpy(image.cells, TextSegmentMemory(ScreenUnit().ScreenSegment), dos::kScreenBytes);
 }
 
 void RestoreScreen(const ScreenImage& image) {
-    std::memcpy(TextSegmentMemory(ScreenSegment), image.cells, dos::kScreenBytes);
+    std::memcpy(TextSegmentMemory(ScreenUnit().ScreenSegment), image.cells, dos::kScreenBytes);
     dos::SetHardwareCursor(image.col - 1, image.row - 1);
 }
 

@@ -8,11 +8,13 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "../../platform/tests/ptyrun.h"
 #include "dos/keyboard.h"
 #include "dos/screen.h"
+#include "testsupport/harness.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 
@@ -26,7 +28,32 @@ std::string Row(int row, int from = 0, int to = dos::kScreenCols - 1) {
 
 uint8_t Attr(int col, int row) { return dos::VideoMemory()[2 * (row * dos::kScreenCols + col) + 1]; }
 
-void Keys(const std::string& k) { dos::PushKeysForTest(k.data(), static_cast<int>(k.size())); }
+using zav::io::Key;
+namespace key = zav::io::keys;
+
+// Keys for the queue: texts typed key by key, and named keys.
+std::vector<Key> Seq(std::initializer_list<std::variant<std::string, Key>> parts) {
+    std::vector<Key> keys;
+    for (const auto& p : parts) {
+        if (const Key* k = std::get_if<Key>(&p)) {
+            keys.push_back(*k);
+        } else {
+            for (char c : std::get<std::string>(p)) keys.push_back(zav::io::KeyOf(static_cast<uint8_t>(c)));
+        }
+    }
+    return keys;
+}
+
+// A text's keys, or keys put together with Seq.
+struct KeySeq {
+    KeySeq(const char* text) : keys(Seq({std::string(text)})) {}
+    KeySeq(std::vector<Key> k) : keys(std::move(k)) {}
+    std::vector<Key> keys;
+};
+
+void Queue(testsupport::UiHarness& h, const KeySeq& seq) {
+    for (Key k : seq.keys) h.Press(k);
+}
 
 zav::CharSet All() { return zav::CharSet().set(); }
 
@@ -105,13 +132,27 @@ TEST_F(Console, EraseBackAndBox) {
     EXPECT_EQ(Row(8, 2, 6), "     ");
 }
 
-TEST_F(Console, PressEnterWaitsForEnterOnly) {
-    Keys("x\x1b[A\n\rZ");  // a letter, an extended key, Ctrl+Enter, then Enter
+TEST(ConsoleKeys, PressEnterWaitsForEnterOnly) {
+    testsupport::UiHarness h;
+    Queue(h, Seq({"x", key::Up, "\n\rZ"}));  // a letter, an extended key, Ctrl+Enter, then Enter
     zav::PressEnter();
-    EXPECT_EQ(Row(0, 0, 27), "Press [Enter] to Continue:  ");
+    EXPECT_EQ(h.Text(1, 1, 28), "Press [Enter] to Continue:  ");
     EXPECT_EQ(dos::WhereY(), 2) << "the line is ended";
     EXPECT_EQ(dos::WhereX(), 1);
-    EXPECT_EQ(dos::ReadKey(), 'Z') << "keys after Enter stay";
+    EXPECT_EQ(h.Keys().Read().ch, 'Z') << "keys after Enter stay";
+}
+
+TEST(ConsoleKeys, PeekKeyLooksAtTheKeySourceWithoutTaking) {
+    testsupport::UiHarness h;
+    Queue(h, Seq({"q", key::Down}));
+    uint8_t ch = 99;
+    EXPECT_TRUE(zav::PeekKey(ch));
+    EXPECT_EQ(ch, 'q');
+    EXPECT_TRUE(zav::PeekKey(ch));
+    EXPECT_EQ(h.Keys().Read().ch, 'q');
+    EXPECT_TRUE(zav::PeekKey(ch));
+    EXPECT_EQ(ch, 0) << "an extended key";
+    EXPECT_EQ(h.Keys().Pending(), 1u);
 }
 
 TEST_F(Console, PeekKeyLooksWithoutTaking) {
@@ -140,7 +181,7 @@ TEST_F(Console, ShareIsResident) { EXPECT_TRUE(zav::ShareInstalled()); }
 
 struct EditCase {
     const char* name;
-    std::string keys;
+    KeySeq keys;
     std::string expected;
     uint8_t max = 20;
     std::string tmpl = "";
@@ -148,7 +189,7 @@ struct EditCase {
     bool cap = false, lower = false, upper = false, mask = false;
 };
 
-TEST_F(Console, InputTextCases) {
+TEST(ConsoleEditor, InputTextCases) {
     const zav::CharSet digits = Of("0123456789");
     const EditCase cases[] = {
         {"plain", "hello world\r", "hello world"},
@@ -167,11 +208,11 @@ TEST_F(Console, InputTextCases) {
         {"backspace on an empty field", "\b\bab\r", "ab"},
         {"allowed set", "a1b2 3\r", "123", 20, "", digits},
         {"full set means printable", "a\tb\x82" "c\x01\r", "abc"},
-        {"extended keys are ignored", "a\x1b[Ab\x1bOP\r", "ab"},
+        {"extended keys are ignored", Seq({"a", key::Up, "b", key::F(1), "\r"}), "ab"},
         {"capitalise words", "john smith\r", "John Smith", 20, "", All(), true},
         {"capitalise again after backspace to a space", "ab c\b\bd\r", "Abd", 20, "", All(), true},
         {"capitalise at the start again", "jo\b\bx\r", "X", 20, "", All(), true},
-        {"extended key keeps the capital pending", "\x1b[Aa\r", "A", 20, "", All(), true},
+        {"extended key keeps the capital pending", Seq({key::Up, "a\r"}), "A", 20, "", All(), true},
         {"force lower", "AbC\x8E\r", "abc\x84", 20, "", Of("AbCabc\x8E\x84"), false, true},
         {"force upper folds accents", "ab\x84\x82\r", "AB\x8E" "E", 20, "", Of("abAB\x84\x8E\x82" "E"), false,
          false, true},
@@ -179,26 +220,31 @@ TEST_F(Console, InputTextCases) {
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        dos::ResetScreenForTest();
-        Keys(c.keys);
+        testsupport::UiHarness h;
+        Queue(h, c.keys);
         std::string got = zav::InputText(c.max, c.cap, c.lower, c.upper, c.mask, '*', c.tmpl, c.allowed);
         EXPECT_EQ(got, c.expected);
         std::string shown = c.mask ? std::string(c.expected.size(), '*') : c.expected;
-        EXPECT_EQ(Row(0, 0, 19), shown + std::string(20 - shown.size(), ' ')) << "what the screen shows";
+        EXPECT_EQ(h.Text(1, 1, 20), shown + std::string(20 - shown.size(), ' ')) << "what the screen shows";
         EXPECT_EQ(dos::WhereX(), static_cast<int>(shown.size()) + 1) << "the line is not ended";
+        EXPECT_EQ(h.Keys().Pending(), 0u) << "every key was read, none after Enter";
     }
 }
 
-TEST_F(Console, InputTextColorDrawsTheFieldAndRestoresTheAttribute) {
-    dos::SetTextAttr(0x0E);
-    dos::GotoXY(5, 3);
-    Keys("d\r");
-    std::string got = zav::InputTextColor(6, false, false, false, false, 1, 0xB0, '*', "abc", "", All());
-    EXPECT_EQ(got, "abcd");
-    EXPECT_EQ(Row(2, 4, 10), "abcd\xB0\xB0 ");
-    EXPECT_EQ(Attr(4, 2), 0x1E) << "the given background, the foreground kept";
-    EXPECT_EQ(Attr(9, 2), 0x1E);
-    EXPECT_EQ(dos::TextAttr(), 0x0E);
+TEST(ConsoleEditor, InputTextColorDrawsTheFieldAndRestoresTheAttribute) {
+    {
+        testsupport::UiHarness h;
+        dos::SetTextAttr(0x0E);
+        dos::GotoXY(5, 3);
+        h.Type("d\r");
+        std::string got = zav::InputTextColor(6, false, false, false, false, 1, 0xB0, '*', "abc", "", All());
+        EXPECT_EQ(got, "abcd");
+        EXPECT_EQ(h.Text(5, 3, 7), "abcd\xB0\xB0 ");
+        EXPECT_EQ(h.Attr(5, 3), 0x1E) << "the given background, the foreground kept";
+        EXPECT_EQ(h.Attr(10, 3), 0x1E);
+        EXPECT_EQ(h.Attr(11, 3), 0x07);
+        EXPECT_EQ(dos::TextAttr(), 0x0E);
+    }
 
     struct {
         const char* name;
@@ -212,12 +258,39 @@ TEST_F(Console, InputTextColorDrawsTheFieldAndRestoresTheAttribute) {
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
-        dos::ResetScreenForTest();
-        Keys(r.keys);
+        testsupport::UiHarness h;
+        h.Type(r.keys);
         EXPECT_EQ(zav::InputTextColor(6, false, false, false, false, 2, 0xB0, '*', r.initial, r.tmpl, All()),
                   r.expected);
-        EXPECT_EQ(Row(0, 0, 5), r.row);
+        EXPECT_EQ(h.Text(1, 1, 6), r.row);
+        EXPECT_EQ(h.Attr(1, 1), 0x27);
     }
+}
+
+TEST(ConsoleEditor, EchoGoesToTheSinkGiven) {
+    testsupport::UiHarness h;
+    zav::io::QueuedKeys keys;
+    keys.PushText("ab\bc\r");
+    zav::io::LineCollector out;
+    zav::LineEditOptions o;
+    o.maxLen = 10;
+    o.fill = '_';
+    EXPECT_EQ(zav::EditLine(keys, out, o), "ac");
+    EXPECT_EQ(out.Text(), "ab\b_\bc");
+    EXPECT_EQ(h.Row(1), std::string(80, ' ')) << "nothing on the screen";
+}
+
+TEST(ConsoleEditor, TheDigitFourCapitalisesOnlyWhereAsked) {
+    testsupport::UiHarness h;
+    zav::io::LineCollector out;
+    zav::LineEditOptions o;
+    o.capitaliseWords = true;
+    zav::io::QueuedKeys keys;
+    keys.PushText("mary-jo 4th\r");
+    EXPECT_EQ(zav::EditLine(keys, out, o), "Mary-jo 4th");
+    o.capitaliseAfterFour = true;
+    keys.PushText("mary-jo 4th\r");
+    EXPECT_EQ(zav::EditLine(keys, out, o), "Mary-jo 4Th");
 }
 
 // --- As a person types, through a pseudo-terminal -----------------------------

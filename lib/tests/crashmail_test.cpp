@@ -88,15 +88,15 @@ protected:
             fs::create_directories(dir_ / d);
         }
         dos::LoadDriveTable("C=/");
-        NetmailPath = DosDir(dir_ / "net");
-        PidText = "ZAV Pack v1.00";
-        AlwaysIntl = true;
-        MarkSubject = false;
+        Netmail().NetmailPath = DosDir(dir_ / "net");
+        Netmail().PidText = "ZAV Pack v1.00";
+        Netmail().AlwaysIntl = true;
+        Netmail().MarkSubject = false;
     }
     void TearDown() override {
-        NetmailPath.clear();
-        PidText.clear();
-        AlwaysIntl = true;
+        Netmail().NetmailPath.clear();
+        Netmail().PidText.clear();
+        Netmail().AlwaysIntl = true;
     }
 
     // A minimal CrashMail setup: our AKA 1:2/1, one *.msg netmail area, all
@@ -155,7 +155,7 @@ protected:
 // CrashMail never exports the first message of a *.msg area (1.msg is its
 // high-water mark file), so a message numbered 1 is never sent.
 TEST_F(CrashmailTest, FirstMessageIsNeverExported) {
-    EXPECT_EQ(Attach("pkt00001.zav", 4, MsgPriority::Crash), NetmailPath + "1.MSG");
+    EXPECT_EQ(Attach("pkt00001.zav", 4, MsgPriority::Crash), Netmail().NetmailPath + "1.MSG");
     const auto r = Scan();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(testsupport::ListDir(dir_ / "out").empty()) << Log();
@@ -222,7 +222,7 @@ TEST_F(CrashmailTest, ExportsAttachesWithTheirFlavour) {
 // Without an INTL line (AlwaysIntl off, one zone) CrashMail takes the zone
 // of its own address, and the destination is still right.
 TEST_F(CrashmailTest, SameZoneWithoutIntl) {
-    AlwaysIntl = false;
+    Netmail().AlwaysIntl = false;
     WriteNetmail("Sysop", "Sysop", "hello", Addr(1, 2, 1), Addr(1, 2, 1), MsgPriority::Normal,
                  MsgKind::Plain, MsgFileFlag::None, false, false);
     Attach("pktzone.zav", 9, MsgPriority::Crash);
@@ -266,10 +266,10 @@ TEST_F(CrashmailTest, HighWaterMarkHidesRenumberedMessages) {
     // 1.msg is now CrashMail's mark; the exported messages are gone.
     EXPECT_EQ(testsupport::ListDir(dir_ / "net"), std::vector<std::string>{"1.msg"});
     MsgHeader mark;
-    ASSERT_EQ(ReadMsgHeader(NetmailPath + "1.MSG", mark), HeaderRead::Ok);
+    ASSERT_EQ(ReadMsgHeader(Netmail().NetmailPath + "1.MSG", mark), HeaderRead::Ok);
     EXPECT_FALSE(IsOutboundGameAttach(mark));
 
-    EXPECT_EQ(Attach("pktc.zav", 6, MsgPriority::Crash), NetmailPath + "2.MSG");
+    EXPECT_EQ(Attach("pktc.zav", 6, MsgPriority::Crash), Netmail().NetmailPath + "2.MSG");
     r = Scan("MSG_HIGHWATER\n");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "00030006.clo")) << Log();

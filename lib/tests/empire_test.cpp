@@ -187,8 +187,17 @@ std::string Bytes(const std::vector<EmpireBytes>& recs, const std::string& tail 
 struct EmpireFileTest : ::testing::Test {
     TempDir dir;
     std::string path = (dir / "zav.dat").string();
+    // Each report line as it comes.
+    struct Collect final : zav::io::OutputSink {
+        explicit Collect(std::vector<std::string>& lines) : lines(lines) {}
+        void Write(std::string_view text) override { lines.emplace_back(text); }
+        void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+        void SetColour(uint8_t, uint8_t, bool) override {}
+        void GotoXY(int, int) override {}
+        std::vector<std::string>& lines;
+    };
     std::vector<std::string> reports;
-    zav::ReportLine collect = [this](const std::string& s) { reports.push_back(s); };
+    Collect collect{reports};
 };
 
 TEST_F(EmpireFileTest, ScanIgnoresATrailingPartRecordAndStoreKeepsIt) {
@@ -309,7 +318,15 @@ TEST_F(EmpireFileTest, StoreWithoutAMatchEndsWithCode15AndChangesNothing) {
         {
             EmpireFile f(path);
             EmpireRecord edited = EmpireRecord::FromBytes(Rec('Z', "Nobody", 0x77));
-            zav::StoreEmpire(f, edited, [](const std::string& s) { std::fprintf(stderr, "[%s]\n", s.c_str()); });
+            struct ToStderr final : zav::io::OutputSink {
+                void Write(std::string_view s) override { std::fprintf(stderr, "%.*s", int(s.size()), s.data()); }
+                void WriteLine(std::string_view s) override {
+                    std::fprintf(stderr, "[%.*s]\n", int(s.size()), s.data());
+                }
+                void SetColour(uint8_t, uint8_t, bool) override {}
+                void GotoXY(int, int) override {}
+            } toStderr;
+            zav::StoreEmpire(f, edited, toStderr);
         },
         ::testing::ExitedWithCode(15), "\\[ MAJOR, __MAJOR ERROR__: REPORT TO ZELLO \\]");
     EXPECT_EQ(ReadFile(path), content);

@@ -46,11 +46,11 @@ dos::DateTime Moment(int y, int mo, int d, int h, int mi, int s) {
 class NetmailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NetmailPath.clear();
-        PidText.clear();
-        AlwaysIntl = true;
-        MarkSubject = false;
-        SyncNetmail = true;
+        Netmail().NetmailPath.clear();
+        Netmail().PidText.clear();
+        Netmail().AlwaysIntl = true;
+        Netmail().MarkSubject = false;
+        Netmail().SyncNetmail = true;
         dos::LoadDriveTable("C=/");
     }
     void TearDown() override { SetUp(); }
@@ -114,7 +114,7 @@ TEST(FieldTextTest, StopsAtZeroOrWidthLessOne) {
 // Message bytes
 
 TEST_F(NetmailTest, PacketMessageByteForByte) {
-    PidText = "ZAV Pack v1.00";
+    Netmail().PidText = "ZAV Pack v1.00";
     const std::string bytes = BuildNetmail(
         "A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\ROUTE\\PKTAB123.ZAV", Addr(1, 2, 3),
         Addr(1, 2, 1), MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::KillSent, false,
@@ -222,8 +222,8 @@ TEST_F(NetmailTest, KludgeLines) {
          false, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS DIR TFS\r\n"},
     };
     for (const Case& c : cases) {
-        AlwaysIntl = c.alwaysIntl;
-        PidText = c.pid;
+        Netmail().AlwaysIntl = c.alwaysIntl;
+        Netmail().PidText = c.pid;
         const std::string bytes =
             BuildNetmail("to", "from", "subj", c.dest, c.orig, MsgPriority::Normal,
                          MsgKind::FileAttach, c.fileFlag, c.direct, c.immediate,
@@ -280,7 +280,7 @@ TEST_F(NetmailTest, NamesAndSubjectsAtAndOverTheirLimits) {
         {true, MsgFileFlag::TruncateSent, s70 + "TAIL", "#" + std::string(69, 'S')},
     };
     for (const SubjectCase& c : subjects) {
-        MarkSubject = c.mark;
+        Netmail().MarkSubject = c.mark;
         const std::string bytes =
             BuildNetmail("t", "f", c.subject, Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
                          MsgKind::FileAttach, c.flag, false, false, Moment(1993, 1, 3, 9, 5, 7),
@@ -402,7 +402,7 @@ protected:
         NetmailTest::SetUp();
         folder_ = dir_.path() / "Net";
         fs::create_directories(folder_);
-        NetmailPath = DosDir(folder_);
+        Netmail().NetmailPath = DosDir(folder_);
     }
     void Put(const std::string& name, const std::string& bytes = std::string(190, 'x')) {
         WriteFile(folder_ / name, bytes);
@@ -447,13 +447,13 @@ TEST_F(NetmailFolderTest, WriteNumbersAfterTheHighestInLowerCase) {
     };
     NetmailWritten w = write();
     ASSERT_FALSE(w.Failed);
-    EXPECT_EQ(w.Path, NetmailPath + "1.MSG");
+    EXPECT_EQ(w.Path, Netmail().NetmailPath + "1.MSG");
     EXPECT_EQ(testsupport::ListDir(folder_), std::vector<std::string>{"1.msg"});
 
     Put("7.MSG");
     Put("NOTE.MSG");
     w = write();
-    EXPECT_EQ(w.Path, NetmailPath + "8.MSG");
+    EXPECT_EQ(w.Path, Netmail().NetmailPath + "8.MSG");
     EXPECT_TRUE(fs::exists(folder_ / "8.msg"));
 
     // What was written reads back.
@@ -474,8 +474,8 @@ TEST_F(NetmailFolderTest, WrittenFileIsTheMessageByteForByte) {
     // 3CF (975) and four letters.
     dos::DateTime when = Moment(1993, 1, 3, 9, 5, 7);
     dos::SetClockForTest(when);
-    PidText = "ZAV Pack v1.00";
-    MarkSubject = true;
+    Netmail().PidText = "ZAV Pack v1.00";
+    Netmail().MarkSubject = true;
     const NetmailWritten w =
         WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTAB123.ZAV",
                      Addr(2, 3, 4, 5), Addr(1, 2, 1), MsgPriority::Hold, MsgKind::FileAttach,
@@ -507,7 +507,7 @@ TEST_F(NetmailFolderTest, WriteNeverReplacesAnExistingMessage) {
         WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Hold,
                      MsgKind::Plain, MsgFileFlag::None, false, false);
     ASSERT_FALSE(w.Failed);
-    EXPECT_EQ(w.Path, NetmailPath + "32769.MSG");
+    EXPECT_EQ(w.Path, Netmail().NetmailPath + "32769.MSG");
     EXPECT_EQ(ReadFile(folder_ / "32768.msg"), "keep me");
     EXPECT_TRUE(fs::exists(folder_ / "32769.msg"));
 }
@@ -515,7 +515,7 @@ TEST_F(NetmailFolderTest, WriteNeverReplacesAnExistingMessage) {
 TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
     for (const std::string& path : {std::string(), DosDir(dir_.path() / "nowhere"),
                                     std::string("Q:\\NET\\")}) {
-        NetmailPath = path;
+        Netmail().NetmailPath = path;
         const NetmailWritten w =
             WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
                          MsgKind::Plain, MsgFileFlag::None, false, false);
@@ -526,7 +526,7 @@ TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
 }
 
 TEST_F(NetmailFolderTest, WritesWithoutSyncToo) {
-    SyncNetmail = false;
+    Netmail().SyncNetmail = false;
     const NetmailWritten w =
         WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
                      MsgKind::Plain, MsgFileFlag::None, false, false);
@@ -542,11 +542,11 @@ TEST_F(NetmailFolderTest, BadMessageFilesAreReportedNotRead) {
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(255 - i);
     Put("4.msg", binary + std::string(10000, '\xFF'));
     MsgHeader h;
-    EXPECT_EQ(ReadMsgHeader(NetmailPath + "1.MSG", h), HeaderRead::ReadFailed);
-    EXPECT_EQ(ReadMsgHeader(NetmailPath + "2.MSG", h), HeaderRead::ReadFailed);
-    EXPECT_NE(ReadMsgHeader(NetmailPath + "3.MSG", h), HeaderRead::Ok);
-    EXPECT_EQ(ReadMsgHeader(NetmailPath + "5.MSG", h), HeaderRead::OpenFailed);
-    ASSERT_EQ(ReadMsgHeader(NetmailPath + "4.MSG", h), HeaderRead::Ok);
+    EXPECT_EQ(ReadMsgHeader(Netmail().NetmailPath + "1.MSG", h), HeaderRead::ReadFailed);
+    EXPECT_EQ(ReadMsgHeader(Netmail().NetmailPath + "2.MSG", h), HeaderRead::ReadFailed);
+    EXPECT_NE(ReadMsgHeader(Netmail().NetmailPath + "3.MSG", h), HeaderRead::Ok);
+    EXPECT_EQ(ReadMsgHeader(Netmail().NetmailPath + "5.MSG", h), HeaderRead::OpenFailed);
+    ASSERT_EQ(ReadMsgHeader(Netmail().NetmailPath + "4.MSG", h), HeaderRead::Ok);
     EXPECT_EQ(FieldText(h.FromUser).size(), 35u);  // no zero byte in the field
     EXPECT_EQ(FieldText(h.Subject).size(), 71u);
     EXPECT_EQ(h.NextReply, (uint16_t)((255 - 188) | ((255 - 189) << 8)));

@@ -12,6 +12,7 @@
 #include "dos/drives.h"
 #include "dos/stdout.h"
 #include "testsupport/testsupport.h"
+#include "zav/io/sink.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ NodeEntry MakeEntry(const std::string& addr, const std::string& name) {
 
 // Each test runs in a fresh game directory; Setup's lines and pauses are
 // collected instead of shown.
+// Each line to the standard output, between the marks given.
+struct StdLines final : zav::io::OutputSink {
+    StdLines(std::string before = "", std::string after = "") : before(std::move(before)), after(std::move(after)) {}
+    void Write(std::string_view text) override { dos::StdWrite(std::string(text)); }
+    void WriteLine(std::string_view text) override { dos::StdWriteLine(before + std::string(text) + after); }
+    void SetColour(uint8_t, uint8_t, bool) override {}
+    void GotoXY(int, int) override {}
+    std::string before, after;
+};
+
 class NodeListTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,12 +71,11 @@ protected:
         fs::current_path(dir_.path());
         dos::LoadDriveTable("C=/");
         SetNodeListUser(NodeListUser::Tool);
-        SetNodeListLineWriter([this](const std::string& line) { lines_.push_back(line); });
-        SetNodeListPause([this] { lines_.push_back("<pause>"); });
+        SetNodeListLineWriter(collect_);
+        SetNodeListPause(collect_);
     }
     void TearDown() override {
-        SetNodeListLineWriter(nullptr);
-        SetNodeListPause(nullptr);
+        ResetNodeListOutput();
         SetNodeListUser(NodeListUser::Tool);
         fs::current_path(old_);
         dos::LoadDriveTable("C=/");
@@ -76,7 +86,18 @@ protected:
 
     TempDir dir_;
     fs::path old_;
+    // Lines and pauses as they come, one entry each.
+    struct Collect final : zav::io::OutputSink {
+        explicit Collect(std::vector<std::string>& lines) : lines(lines) {}
+        void Write(std::string_view text) override { lines.emplace_back(text); }
+        void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+        void SetColour(uint8_t, uint8_t, bool) override {}
+        void GotoXY(int, int) override {}
+        void Pause() override { lines.push_back("<pause>"); }
+        std::vector<std::string>& lines;
+    };
     std::vector<std::string> lines_;
+    Collect collect_{lines_};
 };
 
 // ---------------------------------------------------------------------------
@@ -162,7 +183,8 @@ TEST_F(NodeListTest, ReadFailureReportsTheKindAndEnds) {
     EXPECT_EQ(tool.exitCode, 2);
     EXPECT_EQ(tool.out, "\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on a node's address.\n");
 
-    SetNodeListLineWriter([](const std::string& line) { dos::StdWriteLine("[" + line + "]"); });
+    StdLines bracketed("[", "]");
+    SetNodeListLineWriter(bracketed);
     const ChildResult setup = RunInChild([] {
         SetNodeListUser(NodeListUser::Setup);
         dos::TextFile f;
@@ -180,7 +202,8 @@ TEST_F(NodeListTest, ReadFailureReportsTheKindAndEnds) {
 TEST_F(NodeListTest, UnreadableListIsReportedByEveryReader) {
     if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail reads";
     fs::create_symlink("/proc/self/mem", P("nodes.ctl"));
-    SetNodeListLineWriter([](const std::string& line) { dos::StdWriteLine(line); });
+    StdLines plain;
+    SetNodeListLineWriter(plain);
     const std::string setupReport =
         "\nError in NODES.CTL file, please inform the SysOp.\nThe error occurs on a node's address.\n";
     struct Case {
@@ -222,7 +245,8 @@ TEST_F(NodeListTest, ErrorReportTexts) {
         EXPECT_EQ(r.out, std::string("\n\xFE ERROR: in NODES.CTL file.\nThe error occurs on ") +
                              texts[kind - 1] + "\n");
         const ChildResult s = RunInChild([kind] {
-            SetNodeListLineWriter([](const std::string& l) { dos::StdWriteLine(l); });
+            StdLines plain;
+            SetNodeListLineWriter(plain);
             ReportNodeListError(kind, NodeListUser::Setup);
         });
         EXPECT_EQ(s.exitCode, 1);

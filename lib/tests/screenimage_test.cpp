@@ -53,9 +53,9 @@ TEST_F(Image, StartupTakesTheSegmentOfTheVideoMode) {
         dos::SetBiosVideoMode(r.mode);
         dos::ConWrite("m" + std::to_string(r.mode));
         zav::ScreenStartup();
-        EXPECT_EQ(zav::ScreenSegment, r.segment) << r.mode;
-        EXPECT_EQ(zav::IsMonochrome, r.mono) << r.mode;
-        EXPECT_EQ(std::memcmp(zav::StartupScreen.cells, dos::VideoMemory(), dos::kScreenBytes), 0);
+        EXPECT_EQ(zav::ScreenUnit().ScreenSegment, r.segment) << r.mode;
+        EXPECT_EQ(zav::ScreenUnit().IsMonochrome, r.mono) << r.mode;
+        EXPECT_EQ(std::memcmp(zav::ScreenUnit().StartupScreen.cells, dos::VideoMemory(), dos::kScreenBytes), 0);
     }
 }
 

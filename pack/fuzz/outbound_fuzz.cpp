@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto& s = fuzzsupport::Scratch::Get();
     s.MapAsDriveC();
     std::filesystem::create_directories(s.Path("netmail"));
-    zav::NetmailPath = "C:\\NETMAIL\\";
+    zav::Netmail().NetmailPath = "C:\\NETMAIL\\";
     return 0;
 }
 
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a->Path.size() > 255) std::abort();
     }
     zavpack::ReleaseLists();
-    zav::MarkSubject = false;
+    zav::Netmail().MarkSubject = false;
     return 0;
 }

@@ -154,7 +154,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         if (job.Existing) {
             RecoverArchive(job.Path);
         } else {
-            const size_t mark = zav::MarkSubject ? 1 : 0;
+            const size_t mark = zav::Netmail().MarkSubject ? 1 : 0;
             const std::string subject = dos::AttachSubjectPath(job.Path);
             if (subject.size() + mark > kMaxSubject) {
                 list.Done();
@@ -195,13 +195,13 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
         if (!a->Listed || !zav::FileExists(a->Path)) continue;
         // The message before its file: an attach never names a missing file.
-        zav::EraseFile(zav::NetmailPath + a->MsgFile);
+        zav::EraseFile(zav::Netmail().NetmailPath + a->MsgFile);
         CrashPoint();
         zav::EraseFile(a->Path);
         CrashPoint();
         dirs.insert(zav::DirectoryPart(a->Path));
     }
-    dos::SyncDirectory(zav::NetmailPath.empty() ? "." : zav::NetmailPath);
+    dos::SyncDirectory(zav::Netmail().NetmailPath.empty() ? "." : zav::Netmail().NetmailPath);
     for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
     CrashPoint();
 
@@ -213,11 +213,11 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
 void ScanOutbound() {
     Notice("Scanning netmail folder for outbound ZAV files");
     dos::SearchRec rec;
-    for (int rc = dos::FindFirst(zav::NetmailPath + "*.MSG", dos::kArchive, rec); rc == 0;
+    for (int rc = dos::FindFirst(zav::Netmail().NetmailPath + "*.MSG", dos::kArchive, rec); rc == 0;
          rc = dos::FindNext(rec)) {
         const std::string name = zav::UpperText(rec.Name);
         zav::MsgHeader header;
-        switch (zav::ReadMsgHeader(zav::NetmailPath + rec.Name, header)) {
+        switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Name, header)) {
             case zav::HeaderRead::Ok: break;
             case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + name, kExitNetmail);
             case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + name, kExitNetmail);
@@ -232,7 +232,7 @@ void ScanOutbound() {
         std::string path =
             zav::Bounded(zav::SqueezeText(zav::UpperText(zav::FieldText(header.Subject))), kMaxPath);
         if (!path.empty() && path[0] == '^') {
-            zav::MarkSubject = true;
+            zav::Netmail().MarkSubject = true;
             path.erase(0, 1);
         }
         OutboundAttach* a = NewEntry<OutboundAttach>();
@@ -270,7 +270,7 @@ void GroupPackets(const zav::PackerConfig& config) {
 }
 
 void PackAndSend(const zav::PackerConfig& config) {
-    zav::PidText = kPackerName;
+    zav::Netmail().PidText = kPackerName;
     if (Jobs.Count == 0) {
         Notice("No ZAV files found to process.");
         return;
@@ -292,8 +292,8 @@ void RunPack(const zav::PackerConfig& config) {
         netmail = ".";
         zav::CheckPath(netmail);
     }
-    zav::NetmailPath = netmail;
-    zav::AlwaysIntl = config.UseIntl;
+    zav::Netmail().NetmailPath = netmail;
+    zav::Netmail().AlwaysIntl = config.UseIntl;
 
     // An update that was cut short is put right before anything else.
     RecoverPacketDirectory(config.PacketDir);

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "dos/screen.h"
+#include "keywait.h"
 
 extern char** environ;
 
@@ -38,7 +39,7 @@ namespace dos {
 
 namespace {
 
-enum class Kind { Stdio, TcpConnect, TcpListen, Device };
+enum class Kind { Stdio, TcpConnect, TcpListen, Device, TestSocket };
 
 struct Setting {
     Kind kind = Kind::Stdio;
@@ -46,6 +47,7 @@ struct Setting {
     std::string service;  // tcp: port number
     std::string path;     // dev: device path
     bool ignoreCarrierDetect = false;  // dev: ",local"
+    int testFd = -1;      // a test's socket, not yet taken by a line
 };
 
 struct Line {
@@ -370,6 +372,22 @@ bool Connect(int port, Line& l) {
             }
             return true;
         }
+        case Kind::TestSocket: {
+            if (l.setting.testFd < 0) {
+                Complain(port, "the test's socket is already used");
+                return false;
+            }
+            int fd = l.setting.testFd;
+            // The line owns it from now on.
+            D().settings[port].testFd = -1;
+            int flags = fcntl(fd, F_GETFL);
+            if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+            l.inFd = l.outFd = fd;
+            l.isSocket = true;
+            l.ownsFd = true;
+            l.nonBlocking = true;
+            return true;
+        }
     }
     return false;
 }
@@ -683,6 +701,31 @@ bool FossilDriverInfo(uint8_t port, FossilInfo& info) {
     return true;
 }
 
+bool FossilWaitForKeyOrInput(uint8_t port, int ms) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = ms < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        Line* l = OpenLine(port);
+        int fd = -1;
+        if (l) {
+            FillInput(*l);
+            if (l->InCount() > 0 || !CarrierOf(*l)) return true;
+            if (!l->eof) fd = l->inFd;
+        }
+        int wait = -1;
+        if (ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left < 0) left = 0;
+            wait = int(left);
+        }
+        bool lineReady = false;
+        if (detail::WaitForKeyOrInput(fd, wait, lineReady)) return true;
+        // The line woke the wait: its bytes are looked at above. Otherwise
+        // the time is up.
+        if (!lineReady) return false;
+    }
+}
+
 void FossilReloadSettings() {
     Driver& d = D();
     while (!d.lines.empty()) {
@@ -690,7 +733,21 @@ void FossilReloadSettings() {
         FossilDeinitialise(uint8_t(port));
         d.lines.erase(port);
     }
+    for (auto& [port, s] : d.settings)
+        if (s.testFd >= 0) close(s.testFd);
     d = Driver{};
+}
+
+void SetFossilPortForTest(uint8_t port, int fd) {
+    Load();
+    Driver& d = D();
+    auto old = d.settings.find(port);
+    if (old != d.settings.end() && old->second.testFd >= 0) close(old->second.testFd);
+    Setting s;
+    s.kind = Kind::TestSocket;
+    s.testFd = fd;
+    d.settings[port] = s;
+    d.invalid.erase(port);
 }
 
 }  // namespace dos

@@ -13,6 +13,7 @@
 #include "cp437.h"
 #include "dos/screen.h"
 #include "keydecode.h"
+#include "keywait.h"
 #include "terminal.h"
 
 namespace dos {
@@ -387,5 +388,68 @@ uint8_t ReadKey() {
 void PushKeysForTest(const char* bytes, int count) {
     if (bytes && count > 0) K().pushed.append(bytes, static_cast<size_t>(count));
 }
+
+void ResetKeyboardForTest() { K() = Keyboard{}; }
+
+bool LocalKeysEnded() {
+    Decode();
+    Keyboard& k = K();
+    return k.ready.empty() && !k.crtScanWaiting && k.pushed.empty() && k.buf.empty() && AtEnd();
+}
+
+uint8_t ScanCodeOf(uint8_t ch) {
+    if (ch == 127) return 14;
+    if (ch >= 128) return 0;
+    return keys::AsciiKey(ch, false).scan;
+}
+
+namespace detail {
+
+bool WaitForKeyOrInput(int otherFd, int ms, bool& otherReady) {
+    otherReady = false;
+    auto deadline = ms < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+    bool refreshed = false;
+    Keyboard& k = K();
+    for (;;) {
+        if (Waiting()) return true;
+        if (!refreshed) {
+            term::Refresh();
+            refreshed = true;
+        }
+        int wait = -1;
+        if (ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            wait = static_cast<int>(left);
+        }
+        int pend = PendingMs();
+        if (pend >= 0 && (wait < 0 || pend < wait)) wait = pend;
+        // Both sides in one sleep: the keyboard (while it can still give
+        // keys) and the other descriptor.
+        pollfd p[2];
+        int n = 0;
+        int keyFd = term::KeyFd();
+        bool keyboard = keyFd >= 0 && !k.eof;
+        if (keyboard) {
+            term::EnterRawMode();
+            p[n++] = pollfd{keyFd, POLLIN, 0};
+        }
+        int other = -1;
+        if (otherFd >= 0) {
+            other = n;
+            p[n++] = pollfd{otherFd, POLLIN, 0};
+        }
+        if (n == 0 && wait < 0) return false;  // nothing can ever wake this wait
+        int r = poll(n ? p : nullptr, static_cast<nfds_t>(n), wait);
+        if (r <= 0) continue;  // timeout (looked at again above) or a signal
+        if (other >= 0 && p[other].revents) {
+            otherReady = true;
+            return false;
+        }
+        if (keyboard && p[0].revents) Fill(0);
+    }
+}
+
+}  // namespace detail
 
 }  // namespace dos

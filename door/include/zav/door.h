@@ -3,19 +3,17 @@
 // remote session, to the caller. Colour changes and cursor moves go to the
 // caller as ANSI X3.64 sequences or AVATAR level 0 codes.
 //
-// There is one caller per program run, so the kit's state is one global
-// record, Door().
+// There is one caller per program run, so the kit's state is one record,
+// reached through Door().
 #pragma once
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "zav/io/keys.h"
 
 namespace zav {
 
@@ -77,9 +75,6 @@ struct DoorSession {
 
     // Door input (door_input.h): the keys GetKey returns.
     std::bitset<256> AllowedKeys = DefaultAllowedKeys();
-    // Keys taken from the key source by a look-ahead of the poll, still to
-    // be read.
-    std::deque<io::Key> HeldKeys;
 
     // The caller, from the drop file (dropfile.h).
     std::string BbsName, SysopFirstName, SysopLastName;
@@ -99,7 +94,8 @@ struct DoorSession {
     std::function<void()> PollHook;
 };
 
-// The one session of the program run, and its reset to the start values.
+// The session record; ResetDoorSession puts it back to its start values
+// (the test harness does so around every test).
 DoorSession& Door();
 void ResetDoorSession();
 

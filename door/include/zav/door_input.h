@@ -33,6 +33,9 @@ struct InputExhausted : std::runtime_error {
 // next key (for sysop keys and hot keys during output) without losing it.
 bool PeekSessionKey(io::Key& key);
 io::Key TakeSessionKey();
+// What the door form of the key source runs on every pass of a wait
+// (DoorKeys::Supervise): the background poll.
+void SuperviseKeyWait();
 
 // One key that AllowedKeys lets through; 'source' is 1 for the local
 // keyboard, 0 for the caller. Extended local keys go to the sysop keys on

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dos/file.h"
+#include "zav/io/sink.h"
 
 namespace zav {
 
@@ -155,21 +156,21 @@ private:
     dos::File file_;
 };
 
-// Where a record operation writes its reports (the door editor passes its
-// two-sided WriteLine; without one they go to the local screen).
-using ReportLine = std::function<void(const std::string&)>;
+// A record operation writes its reports through the WriteLine of the sink
+// given (the door editor passes its session's sink); by default the
+// program's current sink, the local screen unless another is set.
 
 // Reopens the file and reads records into 'working' until one's Letter
 // equals the upper-cased key. Only the key is upper-cased. Not found: an
 // empty line and kLetterNotFound are reported and the result is false
 // ('working' then holds the last record read, if any).
 bool LocateEmpire(EmpireFile& file, uint8_t key, EmpireRecord& working,
-                  const ReportLine& report = {});
+                  io::OutputSink& report = io::Sink());
 
 // Reopens the file, finds the first record whose upper-cased Letter equals
 // the edited record's upper-cased Letter, writes the edited record's 616
 // bytes over it and closes the file. No such record: kStoreNotFound is
 // reported and the program ends with exit code 15, the file unchanged.
-void StoreEmpire(EmpireFile& file, const EmpireRecord& edited, const ReportLine& report = {});
+void StoreEmpire(EmpireFile& file, const EmpireRecord& edited, io::OutputSink& report = io::Sink());
 
 }  // namespace zav

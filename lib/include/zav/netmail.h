@@ -61,15 +61,21 @@ enum MsgAttr : uint16_t {
 MsgHeaderBytes SerializeMsgHeader(const MsgHeader& header);
 MsgHeader ParseMsgHeader(const MsgHeaderBytes& bytes);
 
-// Module settings: set by the program before use, kept for the whole run.
-extern std::string NetmailPath;  // the netmail folder, ending in "\" (empty at start)
-extern std::string PidText;      // program identification for the PID line (empty)
-extern bool AlwaysIntl;          // INTL line even within one zone (on)
-extern bool MarkSubject;         // "^" / "#" in front of attach subjects (off)
-// Whether a new message is forced to the disk (the file and its folder
-// entry) before WriteNetmail returns (on). The packer relies on it: the
-// packet's message must be on disk before what was packed is deleted.
-extern bool SyncNetmail;
+// Module settings: set by the program before use, kept for the whole run;
+// reached through Netmail(), put back to these start values by
+// ResetNetmailSettings().
+struct NetmailSettings {
+    std::string NetmailPath;  // the netmail folder, ending in "\" (empty at start)
+    std::string PidText;      // program identification for the PID line (empty)
+    bool AlwaysIntl = true;   // INTL line even within one zone (on)
+    bool MarkSubject = false; // "^" / "#" in front of attach subjects (off)
+    // Whether a new message is forced to the disk (the file and its folder
+    // entry) before WriteNetmail returns (on). The packer relies on it: the
+    // packet's message must be on disk before what was packed is deleted.
+    bool SyncNetmail = true;
+};
+NetmailSettings& Netmail();
+void ResetNetmailSettings();
 
 // The largest message number in NetmailPath (names whose part before the
 // first "." is a non-negative signed 16-bit decimal number); 0 when none.

@@ -13,6 +13,10 @@
 
 namespace zav {
 
+namespace io {
+class OutputSink;
+}  // namespace io
+
 // Delivery status of netmail to a BBS, stored as its letter.
 enum class MailFlag : char { Normal = 'N', Crash = 'C', Immediate = 'I', Hold = 'H' };
 
@@ -54,14 +58,17 @@ enum class NodeListUser { Tool, Setup };
 
 // Module settings, set by the program before use.
 //  - the user decides the form of ReportNodeListError (Tool by default);
-//  - Setup's lines go through the writer given (the door session output in
-//    Setup; the local console when none is set);
-//  - Setup's pauses go through the pause given: Setup passes zav::PressEnter
-//    (console.h); without one the lines follow each other without a wait.
+//  - Setup's lines go through the WriteLine of the sink given (the local
+//    console when none is set);
+//  - Setup's pauses go through the Pause of the sink given (a sink's own
+//    pause is the Enter prompt); without one the lines follow each other
+//    without a wait.
+// The sinks are not owned; ResetNodeListOutput goes back to neither.
 void SetNodeListUser(NodeListUser user);
 NodeListUser GetNodeListUser();
-void SetNodeListLineWriter(std::function<void(const std::string&)> writer);
-void SetNodeListPause(std::function<void()> pause);
+void SetNodeListLineWriter(io::OutputSink& sink);
+void SetNodeListPause(io::OutputSink& sink);
+void ResetNodeListOutput();
 
 // What went wrong in an entry, numbered as the error report shows it.
 enum NodeListErrorKind : int {

@@ -14,11 +14,17 @@ struct ScreenImage {
     uint8_t row = 1;                        // cursor row, 1-based
 };
 
-// Chosen by the start-up: B000h when the BIOS video mode is 7, else B800h.
-extern uint16_t ScreenSegment;
-extern bool IsMonochrome;
-// The image the start-up takes.
-extern ScreenImage StartupScreen;
+// The unit's state, reached through ScreenUnit(); ResetScreenUnit() puts
+// it back to these start values.
+struct ScreenUnitState {
+    // Chosen by the start-up: B000h when the BIOS video mode is 7, else B800h.
+    uint16_t ScreenSegment = 0xB800;
+    bool IsMonochrome = false;
+    // The image the start-up takes.
+    ScreenImage StartupScreen;
+};
+ScreenUnitState& ScreenUnit();
+void ResetScreenUnit();
 
 // The start-up of the unit: chooses ScreenSegment and IsMonochrome, then
 // saves the screen into StartupScreen.

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         zav::StartProgram(true);
         dos::RefreshScreen();
         std::string shown = Row(1);
-        zav::RestoreScreen(zav::StartupScreen);
+        zav::RestoreScreen(zav::ScreenUnit().StartupScreen);
         std::ofstream f(Opt("out"), std::ios::binary);
         f << shown << "\n" << Row(0) << "\n" << Row(1);
         return 0;

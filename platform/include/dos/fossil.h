@@ -102,8 +102,21 @@ void FossilWatchdog(uint8_t port, bool on);
 // 1Bh: driver information for the port; false when the driver is absent.
 bool FossilDriverInfo(uint8_t port, FossilInfo& info);
 
+// Not a FOSSIL function: sleeps at most 'ms' milliseconds (-1: without
+// end) on the local keyboard and the port's line at once, until a local key
+// is waiting, a character from the caller is waiting, or the carrier is
+// gone. True when one of them holds (the caller then looks at each); false
+// when the time ran out. For a port that is not open, waits on the keyboard
+// alone.
+bool FossilWaitForKeyOrInput(uint8_t port, int ms);
+
 // The settings are read from the environment on first use; tests that
 // change the environment call this to read them again. Closes open ports.
 void FossilReloadSettings();
+
+// For tests: the port leads to the connected socket 'fd' (one end of a
+// socket pair; the test holds the other), which the stand-in takes over and
+// closes. Replaces the port's setting until the settings are reloaded.
+void SetFossilPortForTest(uint8_t port, int fd);
 
 }  // namespace dos

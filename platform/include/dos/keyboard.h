@@ -29,7 +29,18 @@ bool WaitForKey(int ms);
 bool KeyPressed();
 uint8_t ReadKey();
 
+// True once no local key can come again and none is waiting (no keyboard,
+// or its input at its end); in a remote session too, where such a keyboard
+// gives no keys rather than the endless Enter.
+bool LocalKeysEnded();
+// The scan code of the key that types a character on the US keyboard (0
+// for characters without a key of their own). Control characters are the
+// Ctrl+letter keys; 8 is Backspace, 9 Tab, 13 Enter, 27 Esc, 127 Ctrl+Backspace.
+uint8_t ScanCodeOf(uint8_t ch);
+
 // For tests: keys fed ahead of the terminal's own input.
 void PushKeysForTest(const char* bytes, int count);
+// For tests: forgets every key fed, read or half decoded, and the end of input.
+void ResetKeyboardForTest();
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 namespace zav::io {
@@ -53,14 +54,23 @@ public:
     // Removes and returns the next key, sleeping until one comes (never
     // spinning). Once the input is exhausted every read answers Enter at once.
     virtual Key Read() = 0;
-    // Waits at most 'ms' milliseconds (0: only looks) for a key; true when
-    // one is waiting. Does not remove it.
+    // Waits at most 'ms' milliseconds (0: only looks; below 0: without end)
+    // for a key; true when a read would answer at once (a key is waiting,
+    // or the input is exhausted). Does not remove it.
     virtual bool Wait(int ms) = 0;
     // True once no key can ever come again (piped input at its end,
     // /dev/null, an empty test queue). A menu or prompt that would go round
     // again on the endless Enter ends as Esc would instead.
     virtual bool Exhausted() const = 0;
+    // The key a read would answer now, without removing it; nothing when
+    // none is waiting (as the BIOS's peek). Sources that can look at their
+    // next key override it (all of these do); the default only tells that
+    // one is waiting, as an extended key without a code.
+    virtual std::optional<Key> Peek();
 };
+
+// The key that types a character: the character with its key's scan code.
+Key KeyOf(uint8_t ch, KeyOrigin origin = KeyOrigin::Local);
 
 // The local keyboard of the platform layer (dos::ReadBiosKey and friends).
 class LocalKeys final : public KeySource {
@@ -68,6 +78,7 @@ public:
     Key Read() override;
     bool Wait(int ms) override;
     bool Exhausted() const override;
+    std::optional<Key> Peek() override;
 };
 
 // Keys pushed ahead by a test. When the queue is empty it is exhausted:
@@ -84,6 +95,7 @@ public:
     Key Read() override;
     bool Wait(int ms) override;
     bool Exhausted() const override { return queue_.empty(); }
+    std::optional<Key> Peek() override;  // Enter once the queue is exhausted
 
 private:
     std::deque<Key> queue_;

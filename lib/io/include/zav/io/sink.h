@@ -31,10 +31,17 @@ public:
     virtual void Pause();
 };
 
+class KeySource;
+
+// "Press [Enter] to Continue: " on the sink, then keys from the source until
+// Enter (every other key, extended ones too, is dropped), then the line end.
+void PressEnterPrompt(OutputSink& out, KeySource& in);
+
 // The local console (dos::ConWrite and friends).
 class LocalSink : public OutputSink {
 public:
     void Write(std::string_view cp437) override;
+    void WriteLine(std::string_view cp437 = {}) override;
     void SetColour(uint8_t fg, uint8_t bg, bool blink) override;
     void GotoXY(int col, int row) override;
 };
@@ -52,6 +59,17 @@ public:
 
 private:
     std::string text_;
+};
+
+// A sink that drops everything, pauses included (fuzz targets, quiet runs).
+class DiscardSink final : public OutputSink {
+public:
+    void Write(std::string_view) override {}
+    void WriteLine(std::string_view = {}) override {}
+    void SetColour(uint8_t, uint8_t, bool) override {}
+    void GotoXY(int, int) override {}
+    void EraseBack(uint8_t = ' ') override {}
+    void Pause() override {}
 };
 
 // The sink the program's interactive code writes to: the local console
