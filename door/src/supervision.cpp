@@ -233,8 +233,9 @@ void DrawStatusBar() {
     const int16_t left = MinutesLeft();
     const auto& bar = d.StatusBars[(d.StatusBarNumber - 1) & 3];
     CursorOff();
-    FastWriteText(1, 24, barAttr, StatusBarLine(bar[0], now, left));
-    FastWriteText(1, 25, barAttr, StatusBarLine(bar[1], now, left));
+    // Rows 24 and 25, column 1 (direct writes count from 0).
+    FastWriteText(0, 23, barAttr, StatusBarLine(bar[0], now, left));
+    FastWriteText(0, 24, barAttr, StatusBarLine(bar[1], now, left));
     CursorOn();
 
     SetWindowRows(1, 23);
