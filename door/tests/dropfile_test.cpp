@@ -160,3 +160,23 @@ TEST(DropFile, TheCallerIsTheSysop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DropFile, TheShippedSampleIsASysopSessionOnCom1) {
+    const auto sample = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                        "examples" / "door" / "DORINFO1.DEF";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+    testsupport::UiHarness h;
+    zav::ReadDropFile(testsupport::DosPath(sample.parent_path()), 1);
+    const zav::DoorSession& d = zav::Door();
+    EXPECT_EQ(d.ComPortText, "Com1");
+    EXPECT_EQ(d.Port, 0);
+    EXPECT_EQ(d.Baud, 38400);
+    EXPECT_EQ(d.GraphicsMode, 1);
+    EXPECT_EQ(d.DropMinutes, 60);
+    EXPECT_EQ(d.BbsName, "The Zavorra BBS");
+    EXPECT_TRUE(zav::CallerIsSysop());
+}
+
+}  // namespace
