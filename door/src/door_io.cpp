@@ -1,6 +1,7 @@
 // The door session as a key source and an output sink.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "dos/fossil.h"
 #include "dos/keyboard.h"
@@ -48,12 +49,20 @@ io::Key DoorKeys::TakeCaller() {
 }
 
 void DoorKeys::Sleep(int ms) {
+    // The line is slept on only while it can still bring something: once
+    // the carrier is gone and its bytes are read, it would wake every wait
+    // at once.
+    const bool line = CallerOn() && (CarrierPresent() || RemoteCharWaiting());
     if (local_) {
         // The local queue never has to be waited for; only the line is.
-        if (CallerOn()) dos::FossilWaitForKeyOrInput(Door().Port, ms);
+        if (line) {
+            dos::FossilWaitForKeyOrInput(Door().Port, ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
         return;
     }
-    dos::FossilWaitForKeyOrInput(CallerOn() ? Door().Port : dos::kFossilDummyPort, ms);
+    dos::FossilWaitForKeyOrInput(line ? Door().Port : dos::kFossilDummyPort, ms);
 }
 
 io::Key DoorKeys::Read() {
@@ -68,15 +77,16 @@ io::Key DoorKeys::Read() {
 
 bool DoorKeys::Wait(int ms) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         if (Supervise) Supervise();
         if (LocalWaiting() || CallerWaiting() || Exhausted()) return true;
         int pass = kPassMs;
         if (ms >= 0) {
-            auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (gone >= ms) return false;
-            pass = std::min<int>(pass, int(ms - gone));
+            // Rounded up, so that no pass comes round without sleeping.
+            auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return false;
+            pass = std::min<int>(pass, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
         Sleep(pass);
     }

@@ -1,6 +1,7 @@
 // The door session as key source and sink, in process: a caller on a
 // socket pair behind the FOSSIL stand-in, the local side from the harness.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "dos/screen.h"
 #include "testsupport/harness.h"
@@ -149,6 +150,27 @@ TEST(DoorKeys, AfterTheCallerHangsUpAndTheLocalSideHasEndedReadsAnswerEnter) {
     EXPECT_EQ(keys.Read(), io::keys::Enter);
 }
 
+TEST(DoorKeys, AfterTheCarrierIsGoneTheWaitSleepsOnTheKeyboardAlone) {
+    UiHarness h;
+    StartCaller(h);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    dos::SetLocalTerminalForTest(fds[0], -1, -1);  // a sysop at the keyboard, typing nothing yet
+    DoorKeys keys;
+    int passes = 0;
+    keys.Supervise = [&] { ++passes; };
+    h.HangUpCaller();
+    EXPECT_FALSE(keys.Exhausted());
+    // Each pass sleeps its full share: a wait of 300 ms has at most a few.
+    EXPECT_FALSE(keys.Wait(300));
+    EXPECT_LE(passes, 300 / DoorKeys::kPassMs + 2);
+    ASSERT_EQ(write(fds[1], "s", 1), 1);
+    EXPECT_EQ(keys.Read(), (Key{'s', 31, KeyOrigin::Local}));
+    dos::SetLocalTerminalForTest(-1, -1, -1);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST(DoorKeys, AWaitForNothingRunsOut) {
     UiHarness h;
     StartCaller(h);
@@ -180,6 +202,19 @@ TEST(DoorSink, AnsiCallerGetsCursorMoves) {
     sink.Write("x");
     EXPECT_EQ(h.CallerBytes(), "\x1b[3;7Hx");
     EXPECT_EQ(h.Char(7, 3), 'x');
+}
+
+TEST(DoorSink, AvatarCallerGetsAvatarCodes) {
+    UiHarness h;
+    StartCaller(h, false);
+    Door().AvatarOn = true;
+    DoorSink sink;
+    sink.SetColour(15, 1, false);
+    sink.GotoXY(2, 4);
+    sink.Write("A");
+    EXPECT_EQ(h.CallerBytes(), std::string("\x16\x01\x1F\x16\x08\x04\x02" "A"));
+    EXPECT_EQ(h.Char(2, 4), 'A');
+    EXPECT_EQ(h.Attr(2, 4), 0x1F);
 }
 
 TEST(DoorSession, TheHarnessStartsAndEndsWithAFreshRecord) {

@@ -5,11 +5,13 @@
 #include <ctime>
 
 #include "dos/stdout.h"
+#include "zav/io/session.h"
 
 namespace zav {
 
-bool DvPresent = false;
-std::string DvVersion = "0.00";
+DesqviewState& Desqview() { return io::SessionRecord<DesqviewState>(&ResetDesqview); }
+
+void ResetDesqview() { Desqview() = DesqviewState{}; }
 
 namespace {
 
@@ -31,21 +33,21 @@ void (*pause)() = HostPause;
 void DetectDesqview() {
     auto answer = check();
     if (!answer) return;  // absent: nothing changes
-    DvPresent = true;
-    DvVersion = (std::to_string(answer->first) + "." + std::to_string(answer->second)).substr(0, 4);
+    Desqview().DvPresent = true;
+    Desqview().DvVersion = (std::to_string(answer->first) + "." + std::to_string(answer->second)).substr(0, 4);
 }
 
 void DvPause() {
-    if (DvPresent) pause();
+    if (Desqview().DvPresent) pause();
 }
 
 std::string DesqviewAnnouncement() {
-    return "\xED DESQview " + DvVersion + " Detected \xED";
+    return "\xED DESQview " + Desqview().DvVersion + " Detected \xED";
 }
 
 void DesqviewStartup() {
     DetectDesqview();
-    if (DvPresent) {
+    if (Desqview().DvPresent) {
         dos::StdWriteLine(DesqviewAnnouncement());
         // The video BIOS get-shadow-buffer call that follows on DOS has no
         // counterpart: the screen is the host's in-memory one either way.

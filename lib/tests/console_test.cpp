@@ -464,6 +464,56 @@ TEST_F(ConsoleInTmux, DoubleBoxAndColours) {
     tmux_->SendKeys("Enter");
 }
 
+TEST_F(ConsoleInTmux, WindowStackAsTheTerminalShowsIt) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    auto rowsOf = [](const std::string& pane) {
+        std::vector<std::string> rows;
+        for (size_t at = 0; at <= pane.size();) {
+            const size_t end = std::min(pane.find('\n', at), pane.size());
+            rows.push_back(pane.substr(at, end - at));
+            at = end + 1;
+        }
+        return rows;
+    };
+    // The lower window inactive (single line, 16 columns of edge before its
+    // title), the upper one active with the text inside it.
+    const std::string lowerInactive = "\u250C" + repeat("\u2500", 16) + " Lower ";
+    Start({"windows"}, lowerInactive);
+    std::vector<std::string> rows = rowsOf(tmux_->CaptureUntil("\u2551inside"));
+    ASSERT_GE(rows.size(), 18u);
+    EXPECT_EQ(rows[2].substr(0, 4), "    ");
+    EXPECT_EQ(rows[2].substr(4), lowerInactive + repeat("\u2500", 16) + "\u2510");
+    EXPECT_EQ(rows[7].substr(0, 7), "    \u2502") << "the lower frame's left edge";
+    EXPECT_NE(rows[7].find("\u2554" + repeat("\u2550", 16) + " Upper "), std::string::npos) << rows[7];
+    EXPECT_NE(rows[8].find("\u2551inside"), std::string::npos) << rows[8];
+
+    // Closed: the lower window active again, every cell under the upper one back.
+    tmux_->SendKeys("Enter");
+    const std::string lowerActive = "\u2554" + repeat("\u2550", 16) + " Lower ";
+    // The frame comes first; the cells below the lower window follow in the
+    // same refresh: read again until the upper window's last row is gone.
+    for (int i = 0; i < 100; ++i) {
+        rows = rowsOf(tmux_->CaptureUntil(lowerActive));
+        if (rows.size() >= 18 && rows[17].find_first_not_of(' ') == std::string::npos) break;
+        usleep(20 * 1000);
+    }
+    ASSERT_GE(rows.size(), 18u);
+    EXPECT_EQ(rows[2].substr(4), lowerActive + repeat("\u2550", 16) + "\u2557");
+    EXPECT_EQ(rows[8].find("inside"), std::string::npos) << rows[8];
+    EXPECT_EQ(rows[11].substr(0, 4), "    ");
+    EXPECT_EQ(rows[11].substr(4), "\u255A" + repeat("\u2550", 39) + "\u255D");
+    for (int r = 12; r < 18; ++r) {
+        std::string row = rows[r];
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        EXPECT_EQ(row, "") << "row " << r + 1;
+    }
+    tmux_->SendKeys("Enter");
+}
+
 TEST_F(ConsoleInTmux, TemplateBackspaceAndClearingAsTheTerminalShowsThem) {
     Start({"input", "max=8", "tmpl=   -    "});
     tmux_->Type("123");

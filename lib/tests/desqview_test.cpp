@@ -45,8 +45,8 @@ class Desqview : public ::testing::Test {
 protected:
     void SetUp() override {
         dos::SetLocalTerminalForTest(-1, -1, -1);
-        zav::DvPresent = false;
-        zav::DvVersion = "0.00";
+        zav::Desqview().DvPresent = false;
+        zav::Desqview().DvVersion = "0.00";
         pauses = 0;
     }
     void TearDown() override { zav::SetDesqviewForTest(nullptr, nullptr); }
@@ -56,25 +56,25 @@ TEST_F(Desqview, AbsentOnTheHost) {
     zav::SetDesqviewForTest(nullptr, CountPause);  // the host's own check
     std::string out = StdoutOf([] { zav::DesqviewStartup(); });
     EXPECT_EQ(out, "") << "nothing is announced";
-    EXPECT_FALSE(zav::DvPresent);
-    EXPECT_EQ(zav::DvVersion, "0.00");
+    EXPECT_FALSE(zav::Desqview().DvPresent);
+    EXPECT_EQ(zav::Desqview().DvVersion, "0.00");
     zav::DvPause();
     EXPECT_EQ(pauses, 0) << "the pause does nothing";
 }
 
 TEST_F(Desqview, AbsentAnswerChangesNothing) {
-    zav::DvVersion = "9.99";
+    zav::Desqview().DvVersion = "9.99";
     zav::SetDesqviewForTest(Absent, CountPause);
     zav::DetectDesqview();
-    EXPECT_FALSE(zav::DvPresent);
-    EXPECT_EQ(zav::DvVersion, "9.99");
+    EXPECT_FALSE(zav::Desqview().DvPresent);
+    EXPECT_EQ(zav::Desqview().DvVersion, "9.99");
 }
 
 TEST_F(Desqview, PresentIsAnnouncedAndPauses) {
     zav::SetDesqviewForTest(V226, CountPause);
     std::string out = StdoutOf([] { zav::DesqviewStartup(); });
-    EXPECT_TRUE(zav::DvPresent);
-    EXPECT_EQ(zav::DvVersion, "2.26");
+    EXPECT_TRUE(zav::Desqview().DvPresent);
+    EXPECT_EQ(zav::Desqview().DvVersion, "2.26");
     EXPECT_EQ(out, "\xED DESQview 2.26 Detected \xED\n");
     zav::DvPause();
     zav::DvPause();
@@ -84,10 +84,10 @@ TEST_F(Desqview, PresentIsAnnouncedAndPauses) {
 TEST_F(Desqview, VersionTextIsDecimalAndAtMostFourCharacters) {
     zav::SetDesqviewForTest(V25, nullptr);
     zav::DetectDesqview();
-    EXPECT_EQ(zav::DvVersion, "2.5");
+    EXPECT_EQ(zav::Desqview().DvVersion, "2.5");
     zav::SetDesqviewForTest(V1026, nullptr);
     zav::DetectDesqview();
-    EXPECT_EQ(zav::DvVersion, "10.2");
+    EXPECT_EQ(zav::Desqview().DvVersion, "10.2");
     EXPECT_EQ(zav::DesqviewAnnouncement(), "\xED DESQview 10.2 Detected \xED");
 }
 

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool waiting = zav::IsOutboundGameAttach(h) && (h.Attribute & 0x0008) == 0;
 
     zavpack::ScanOutbound();
-    if (zavpack::Attaches.Count != (waiting ? 1u : 0u)) std::abort();
-    if (const zavpack::OutboundAttach* a = zavpack::Attaches.Head) {
+    if (zavpack::Outbound().Attaches.Count != (waiting ? 1u : 0u)) std::abort();
+    if (const zavpack::OutboundAttach* a = zavpack::Outbound().Attaches.Head) {
         if (a->MsgNumber != 12 || a->DestZone != h.DestZone || a->DestNet != h.DestNet || a->DestNode != h.DestNode)
             std::abort();
         if (a->Path.size() > 255) std::abort();

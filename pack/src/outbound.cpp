@@ -14,6 +14,7 @@
 #include "packet_name.h"
 #include "recovery.h"
 #include "zav/filespec.h"
+#include "zav/io/session.h"
 #include "zav/lzh.h"
 #include "zav/netmail.h"
 #include "zav/route.h"
@@ -21,13 +22,14 @@
 
 namespace zavpack {
 
-LinkedList<OutboundAttach> Attaches;
-LinkedList<PacketJob> Jobs;
+OutboundLists& Outbound() { return zav::io::SessionRecord<OutboundLists>(&ResetOutboundLists); }
 
 void ReleaseLists() {
-    Attaches.Release();
-    Jobs.Release();
+    Outbound().Attaches.Release();
+    Outbound().Jobs.Release();
 }
+
+void ResetOutboundLists() { ReleaseLists(); }
 
 namespace {
 
@@ -76,7 +78,7 @@ uint16_t MessageNumber(const std::string& fileName) {
 }
 
 PacketJob* FindJob(const OutboundAttach& a) {
-    for (PacketJob* j = Jobs.Head; j != nullptr; j = j->Next) {
+    for (PacketJob* j = Outbound().Jobs.Head; j != nullptr; j = j->Next) {
         if (SameDestination(*j, a)) return j;
     }
     return nullptr;
@@ -93,7 +95,7 @@ void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) 
     job->OrigNet = a.OrigNet;
     job->OrigNode = a.OrigNode;
     job->Existing = existing;
-    Jobs.Append(job);
+    Outbound().Jobs.Append(job);
 }
 
 zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
@@ -132,7 +134,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     bool any = false;
     {
         zav::FileSpecList list;
-        for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+        for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
             if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
                 !zav::FileExists(a->Path))
@@ -192,7 +194,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     if (!job.Existing) SendPacket(job, config);
 
     std::set<std::string> dirs;
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (!a->Listed || !zav::FileExists(a->Path)) continue;
         // The message before its file: an attach never names a missing file.
         zav::EraseFile(zav::Netmail().NetmailPath + a->MsgFile);
@@ -245,21 +247,21 @@ void ScanOutbound() {
         a->OrigNode = header.OrigNode;
         a->MsgNumber = MessageNumber(name);
         a->MsgFile = rec.Name;
-        Attaches.Append(a);
+        Outbound().Attaches.Append(a);
     }
 }
 
 void GroupPackets(const zav::PackerConfig& config) {
-    if (Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
+    if (Outbound().Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
 
     // Names already in use in this run: earlier packets and new ones.
     std::set<std::string> taken;
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (!IsPacketPath(a->Path)) continue;
         AppendJob(*a, a->Path, true);
         taken.insert(zav::UpperText(zav::FileNamePart(a->Path)));
     }
-    for (OutboundAttach* a = Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (IsPacketPath(a->Path) || FindJob(*a) != nullptr) continue;
         if (!IsPackedDestination(a->DestZone, a->DestNet, a->DestNode)) continue;
         const std::string path = NewPacketPath(config.PacketDir, taken);
@@ -271,11 +273,11 @@ void GroupPackets(const zav::PackerConfig& config) {
 
 void PackAndSend(const zav::PackerConfig& config) {
     zav::Netmail().PidText = kPackerName;
-    if (Jobs.Count == 0) {
+    if (Outbound().Jobs.Count == 0) {
         Notice("No ZAV files found to process.");
         return;
     }
-    for (PacketJob* job = Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, config);
+    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, config);
 }
 
 void RunPack(const zav::PackerConfig& config) {

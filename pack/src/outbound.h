@@ -54,14 +54,19 @@ struct LinkedList {
     }
 };
 
-// The two lists of a packing run. They are released on every way out of
-// the program (normal end, error exits, run-time errors).
-extern LinkedList<OutboundAttach> Attaches;
-extern LinkedList<PacketJob> Jobs;
+// The two lists of a packing run, reached through Outbound(). They are
+// released on every way out of the program (normal end, error exits,
+// run-time errors); ResetOutboundLists() releases them as well.
+struct OutboundLists {
+    LinkedList<OutboundAttach> Attaches;
+    LinkedList<PacketJob> Jobs;
+};
+OutboundLists& Outbound();
 void ReleaseLists();
+void ResetOutboundLists();
 
 // Builds the list of the game's outbound attaches from the netmail folder
-// (zav::NetmailPath). A message that cannot be read ends the program with
+// (zav::Netmail().NetmailPath). A message that cannot be read ends the program with
 // exit code 2.
 void ScanOutbound();
 

@@ -714,9 +714,9 @@ bool FossilWaitForKeyOrInput(uint8_t port, int ms) {
         }
         int wait = -1;
         if (ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left < 0) left = 0;
-            wait = int(left);
+            auto left = deadline - Clock::now();
+            if (left < Clock::duration::zero()) left = Clock::duration::zero();
+            wait = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         bool lineReady = false;
         if (detail::WaitForKeyOrInput(fd, wait, lineReady)) return true;

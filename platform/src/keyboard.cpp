@@ -418,9 +418,11 @@ bool WaitForKeyOrInput(int otherFd, int ms, bool& otherReady) {
         }
         int wait = -1;
         if (ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            wait = static_cast<int>(left);
+            // Rounded up: a wait never ends early and never comes round
+            // without sleeping.
+            auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return false;
+            wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         int pend = PendingMs();
         if (pend >= 0 && (wait < 0 || pend < wait)) wait = pend;

@@ -1,6 +1,8 @@
 // The door session's output sink: the kit's output operations, so every
 // write reaches the local screen and, in a remote session, the caller in
-// the caller's graphics mode (plain, ANSI or AVATAR).
+// the caller's graphics mode (plain, ANSI or AVATAR). Its pause is the
+// Enter prompt of every sink, on keys from io::Keys(): a door program
+// installs its DoorKeys there (io::SetKeys) for the caller to answer it.
 #pragma once
 #include "zav/io/sink.h"
 

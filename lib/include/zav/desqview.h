@@ -10,8 +10,14 @@
 
 namespace zav {
 
-extern bool DvPresent;          // false at start
-extern std::string DvVersion;   // at most 4 characters, "0.00" at start
+// What the installation check found, reached through Desqview();
+// ResetDesqview() puts it back to these start values.
+struct DesqviewState {
+    bool DvPresent = false;          // false at start
+    std::string DvVersion = "0.00";  // at most 4 characters, "0.00" at start
+};
+DesqviewState& Desqview();
+void ResetDesqview();
 
 // The installation check: sets DvPresent and DvVersion when DESQview answers;
 // changes nothing when it is absent.

@@ -40,6 +40,7 @@ void MoveCorners(const Rect& r) {
 }
 
 struct PopupWindow {
+    Rect outer{};  // the frame's rectangle as the window was opened
     WindowState savedState;
     std::string title;
     uint8_t titleAttr = 0, frameAttr = 0;
@@ -154,11 +155,15 @@ void GrowWindow() {
 
 // ---- the window stack ----
 
+// The frame is drawn, and the cells are put back, on the rectangle the
+// window was opened on, even when the dialog inside has set a console
+// window of its own since (a highlight bar, say): growing that one would
+// frame or restore the wrong cells.
 void SetFrameActive(bool active) {
     auto& stack = Stack();
     if (stack.empty()) return;
     const PopupWindow& top = *stack.back();
-    GrowWindow();
+    MoveCorners(top.outer);
     if (active)
         DrawFrame(top.title, kActiveFrame, top.titleAttr, top.frameAttr);
     else
@@ -173,7 +178,8 @@ void OpenWindow(int x1, int y1, int x2, int y2, const std::string& title, uint8_
     entry->frameAttr = frameAttr;
     SetFrameActive(false);
     SaveWindowState(entry->savedState);
-    dos::SetWindow(x1, y1, x2, y2);
+    dos::SetWindow(x1, y1, x2, y2);  // a rectangle off the screen leaves the window as it is
+    entry->outer = CurrentWindow();
     SaveWindowArea(entry->savedCells);
     DrawFrame(entry->title, kActiveFrame, titleAttr, frameAttr);
     Stack().push_back(std::move(entry));
@@ -184,7 +190,7 @@ void CloseWindow() {
     if (stack.empty()) return;
     std::unique_ptr<PopupWindow> top = std::move(stack.back());
     stack.pop_back();
-    GrowWindow();
+    MoveCorners(top->outer);
     RestoreWindowArea(top->savedCells);
     RestoreWindowState(top->savedState);
     SetFrameActive(true);

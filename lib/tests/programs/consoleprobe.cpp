@@ -8,6 +8,8 @@
 //       Flags: c capitalise words, l force lower, u force upper, m mask.
 //   consoleprobe press out=FILE   PressEnter, then "done" into FILE.
 //   consoleprobe box              a coloured double box with text; waits for a key.
+//   consoleprobe windows          two framed windows, text in the upper one; a key
+//                                 closes the upper one, another key ends.
 //   consoleprobe startup-dv out=FILE
 //       Start-up with DESQview made present; the announcement goes to the
 //       screen; then the start-up image is restored and the screen dumped.
@@ -21,6 +23,7 @@
 #include "dos/screen.h"
 #include "zav/console.h"
 #include "zav/desqview.h"
+#include "zav/io/windows.h"
 #include "zav/screenimage.h"
 #include "zav/startup.h"
 
@@ -123,6 +126,16 @@ int main(int argc, char** argv) {
         dos::GotoXY(8, 7);
         dos::ConWrite("caf\x82 \xB0\xB1\xB2 ok");
         zav::CursorOff();
+        dos::ReadKey();
+        return 0;
+    }
+    if (cmd == "windows") {
+        zav::io::OpenWindow(5, 3, 45, 12, " Lower ", 0x1E, 0x1B);
+        zav::io::OpenWindow(20, 8, 60, 18, " Upper ", 0x4F, 0x4E);
+        dos::ConWrite("inside");
+        zav::CursorOff();
+        dos::ReadKey();
+        zav::io::CloseWindow();
         dos::ReadKey();
         return 0;
     }

@@ -52,7 +52,9 @@ void GrowWindow();
 // in the frame colour) and leaves the console window inside the new frame
 // (not cleared). CloseWindow puts back every covered cell and the console
 // state and shows the window now on top as active; it does nothing on an
-// empty stack, as SetFrameActive does.
+// empty stack, as SetFrameActive does. Both work on the rectangle the
+// window was opened on, whatever console window its dialog has set since;
+// the cursor stays where it was.
 void OpenWindow(int x1, int y1, int x2, int y2, const std::string& title, uint8_t titleAttr,
                 uint8_t frameAttr);
 void CloseWindow();

@@ -163,6 +163,27 @@ TEST(WindowStack, TheCursorOfTheWindowBelowIsKept) {
     EXPECT_EQ(h.Text(6, 5, 8), "line two");
 }
 
+TEST(WindowStack, ADialogsOwnConsoleWindowDoesNotMisplaceTheFrameOrTheRestore) {
+    UiHarness h;
+    PaintPattern();
+    const std::string before = Cells();
+    OpenWindow(16, 5, 57, 17, " Menu ", 14, 30);
+    dos::SetWindow(18, 7, 55, 7);  // a one-line highlight bar
+    dos::SetTextAttr(0x70);
+    dos::ClrEol();
+    OpenWindow(5, 4, 75, 20, " Dialog ", 13, 5);
+    CloseWindow();
+    EXPECT_EQ(h.Char(16, 5), 201) << "the menu's frame, not the bar's";
+    EXPECT_EQ(h.Char(17, 5), 205);
+    EXPECT_EQ(h.Char(18, 7), ' ');
+    int x1, y1, x2, y2;
+    dos::GetWindow(x1, y1, x2, y2);
+    EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{17, 6, 56, 16}))
+        << "the state saved when the dialog opened: inside the menu's frame";
+    CloseWindow();
+    EXPECT_TRUE(Cells() == before);
+}
+
 TEST(WindowStack, CloseAndSetFrameActiveOnAnEmptyStackDoNothing) {
     UiHarness h;
     PaintPattern();
