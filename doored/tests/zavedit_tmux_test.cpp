@@ -237,4 +237,50 @@ TEST(ZavEditInATerminal, DosShellGetsTheTerminalAndGivesItBack) {
     EXPECT_NE(Capture(t, "exit=0").find("exit=0"), std::string::npos);
 }
 
+TEST(ZavEditInATerminal, TheSysopSeesTheStatusAreaOfARemoteSession) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    Game game;
+    uint16_t port = 0;
+    const int listener = testsupport::ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    TmuxSession t(Name("bars"));
+    t.Start(game.Cd() + "ZAV_FOSSIL_PORT1=tcp:127.0.0.1:" + std::to_string(port) + " " +
+                game.Program() + " " + game.DropDir() + "; echo exit=$?",
+            80, 25);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, doortest::kWaitSeconds * 1000), 0);
+    const int caller = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(caller, 0);
+
+    std::string pane = Capture(t, "Keys [F1]..[F4]", true);
+    auto rows = ParseCapture(pane);
+    ASSERT_GE(rows.size(), 25u) << pane;
+    // Bar 1: the program, and the caller with the minutes left (60).
+    ExpectSpan(rows[23], 0, " ZAVEdit v0.05", 37, true, 44);
+    ExpectSpan(rows[24], 0, " Sys Op", 37, true, 44);
+    EXPECT_EQ(Ascii(rows[24], 31, 14), "    Time:60   ");
+    EXPECT_EQ(Ascii(rows[24], 61, 17), "  Keys [F1]..[F4]");
+    ASSERT_GT(rows[24].size(), 50u);
+    EXPECT_EQ(rows[24][50].bg, 44);  // blanks of the bar in its colour too
+    t.SendKeys("F3");
+    pane = Capture(t, " Drop file: ");
+    EXPECT_NE(pane.find(" Line: Com1 19200 Baud,N,8,1   Graphics: ANSI"), std::string::npos) << pane;
+    t.SendKeys("F4");
+    pane = Capture(t, "Sysop Keys: Alt-H: Hang Up");
+    EXPECT_NE(pane.find("Toggle Status Bars"), std::string::npos) << pane;
+    t.SendKeys("Up");  // a minute more: bar 1 shows 61
+    t.SendKeys("F1");
+    EXPECT_NE(Capture(t, "Time:61").find("Time:61"), std::string::npos);
+    // The caller's screen shows none of it.
+    ASSERT_EQ(send(caller, "\r\x1b", 2, MSG_NOSIGNAL), 2);
+    EXPECT_NE(Capture(t, "exit=0").find("exit=0"), std::string::npos);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = recv(caller, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+    EXPECT_EQ(got.find("ZAVEdit v0.05"), std::string::npos);
+    EXPECT_EQ(got.find("Sysop Keys"), std::string::npos);
+    close(caller);
+}
+
 }  // namespace
