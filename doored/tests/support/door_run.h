@@ -101,7 +101,10 @@ public:
     void Env(const std::string& name, const std::string& value) { env_[name] = value; }
     // The clock the program sees, movable while it runs.
     void SetClock(const std::string& moment) {
-        testsupport::WriteFile(temp_ / "clock", moment + "\n");
+        // Written aside and renamed over, so the program never reads a
+        // half-written file (which would fall back to the host's clock).
+        testsupport::WriteFile(temp_ / "clock.new", moment + "\n");
+        fs::rename(temp_ / "clock.new", temp_ / "clock");
         env_["ZAV_CLOCK_FILE"] = (temp_ / "clock").string();
     }
 
