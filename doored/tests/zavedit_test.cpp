@@ -331,6 +331,30 @@ TEST(ZavEditRemote, PlayerListPausesBeforeThe21stAndEvery24thMore) {
     EXPECT_EQ(run.ExitCode(), 0);
 }
 
+TEST(ZavEditRemote, DeletedListPausesOnceItsCounterPasses21) {
+    DoorRun run;
+    std::vector<zav::EmpireBytes> records;
+    for (int i = 0; i < 20; ++i)
+        records.push_back(MakeEmpire(char('A' + i), "Gone " + std::to_string(i + 1),
+                                     "Was " + std::to_string(i + 1) + ".", 1));
+    run.WriteEmpires(doortest::Bytes(records));
+    DropFile drop;
+    drop.graphics = "0";
+    StartRemote(run, drop);
+    run.CallerTypes("\r");
+    // 3 lines before the list, 3 for its heading: the 16th deleted empire
+    // takes the counter to 22.
+    ASSERT_TRUE(run.CallerGets("Was 16."));
+    ASSERT_TRUE(run.CallerGets(kContinue, run.CallerSeen().find("Was 16.")));
+    EXPECT_EQ(run.CallerSeen().find("Was 17."), std::string::npos);
+    run.CallerTypes("\r");
+    ASSERT_TRUE(run.CallerGets(kLetterPrompt));
+    EXPECT_NE(run.CallerSeen().find("Was 20."), std::string::npos);
+    EXPECT_EQ(Count(run.CallerSeen(), kContinue), 2u);
+    run.CallerTypes(kEsc);
+    EXPECT_EQ(run.ExitCode(), 0);
+}
+
 TEST(ZavEditRemote, OnlyTheSysopMayEditRemotely) {
     DoorRun run;  // no ZAV.DAT at all: a refused caller never gets that far
     DropFile drop;
