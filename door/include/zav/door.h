@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 namespace zav {
 
 // A time of day, as the session's end time is kept.
@@ -22,9 +21,11 @@ struct TimeOfDay {
     int hour = 0, minute = 0, second = 0;
 };
 
-std::array<std::array<std::string, 2>, 4> DefaultStatusBars();
-std::map<uint8_t, std::function<void()>> DefaultSysopKeyHooks();
-std::bitset<256> DefaultAllowedKeys();
+// Start values of the session's supervision and input fields (defined with
+// the supervision and the input).
+std::array<std::array<std::string, 2>, 4> DefaultStatusBars();       // bar 4: the sysop keys
+std::map<uint8_t, std::function<void()>> DefaultSysopKeyHooks();     // by scan code
+std::bitset<256> DefaultAllowedKeys();  // BS, CR, Ctrl-X, Ctrl-Y, Esc and 32..126
 void TwoMinuteWarning();
 
 struct DoorSession {
