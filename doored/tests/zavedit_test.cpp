@@ -214,6 +214,15 @@ TEST(ZavEditStart, ExitsOfTheSessionStart) {
     }
 }
 
+TEST(ZavEditStart, InformationScreen) {
+    DoorRun run;
+    run.WriteEmpires(TwoEmpires());
+    run.Start({"information"}, false);
+    EXPECT_EQ(run.ExitCode(), 255);
+    EXPECT_EQ(run.Local().find("ZAV User Editor"), std::string::npos);
+    EXPECT_EQ(run.Empires(), TwoEmpires());
+}
+
 TEST(ZavEditStart, WrongPathToTheDropFile) {
     DoorRun run;
     run.WriteEmpires(TwoEmpires());
