@@ -244,7 +244,7 @@ TEST(ZavEditInATerminal, TheSysopSeesTheStatusAreaOfARemoteSession) {
     const int listener = testsupport::ListenOnLoopback(port);
     ASSERT_GE(listener, 0);
     TmuxSession t(Name("bars"));
-    t.Start(game.Cd() + "ZAV_FOSSIL_PORT1=tcp:127.0.0.1:" + std::to_string(port) + " " +
+    t.Start(game.Cd() + "COMSPEC=/bin/sh ZAV_FOSSIL_PORT1=tcp:127.0.0.1:" + std::to_string(port) + " " +
                 game.Program() + " " + game.DropDir() + "; echo exit=$?",
             80, 25);
     pollfd p{listener, POLLIN, 0};
@@ -272,7 +272,13 @@ TEST(ZavEditInATerminal, TheSysopSeesTheStatusAreaOfARemoteSession) {
     t.SendKeys("Up");  // a minute more: bar 1 shows 61
     t.SendKeys("F1");
     EXPECT_NE(Capture(t, "Time:61").find("Time:61"), std::string::npos);
-    // The caller's screen shows none of it.
+    // A shell for the sysop; the caller is told to wait.
+    t.SendKeys("M-j");
+    Capture(t, "Type EXIT to return from DOS.");
+    t.Type("exit");
+    t.SendKeys("Enter");
+    Capture(t, "Time:61");  // the screen and its status area are back
+    // The caller's screen shows none of the status area.
     ASSERT_EQ(send(caller, "\r\x1b", 2, MSG_NOSIGNAL), 2);
     EXPECT_NE(Capture(t, "exit=0").find("exit=0"), std::string::npos);
     std::string got;
@@ -280,6 +286,10 @@ TEST(ZavEditInATerminal, TheSysopSeesTheStatusAreaOfARemoteSession) {
     for (ssize_t n; (n = recv(caller, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
     EXPECT_EQ(got.find("ZAVEdit v0.05"), std::string::npos);
     EXPECT_EQ(got.find("Sysop Keys"), std::string::npos);
+    const size_t away = got.find("Sysop has exited to DOS, please wait . . .\r\n");
+    EXPECT_NE(away, std::string::npos) << got;
+    EXPECT_NE(got.find("Sysop has returned from DOS, Thank you for waiting.\r\n", away), std::string::npos);
+    EXPECT_EQ(got.find("Type EXIT"), std::string::npos);
     close(caller);
 }
 
