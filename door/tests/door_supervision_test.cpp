@@ -341,6 +341,24 @@ TEST(Chat, ALocalChatSendsNothingAndKeepsItsColour) {
     EXPECT_FALSE(Door().InChat);
 }
 
+// The sysop's Esc at the local keyboard, once the caller's "yo" was echoed.
+struct EscAfterCaller final : io::KeySource {
+    explicit EscAfterCaller(UiHarness& h) : h(h) {}
+    UiHarness& h;
+    bool sent = false;
+    bool Ready() { return !sent && h.CallerBytes().find("yo") != std::string::npos; }
+    Key Read() override {
+        sent = true;
+        return io::keys::Esc;
+    }
+    bool Wait(int) override { return Ready(); }
+    bool Exhausted() const override { return false; }
+    std::optional<Key> Peek() override {
+        if (!Ready()) return std::nullopt;
+        return io::keys::Esc;
+    }
+};
+
 TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
     UiHarness h;
     h.ConnectCaller();
@@ -348,23 +366,7 @@ TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
     Door().LocalMode = false;
     Door().AnsiOn = true;
     OpenPort(0);
-    // The sysop's Esc comes once the caller's keys were echoed.
-    struct EscAfterCaller final : io::KeySource {
-        explicit EscAfterCaller(UiHarness& h) : h(h) {}
-        UiHarness& h;
-        bool sent = false;
-        bool Ready() { return !sent && h.CallerBytes().find("yo") != std::string::npos; }
-        Key Read() override {
-            sent = true;
-            return io::keys::Esc;
-        }
-        bool Wait(int) override { return Ready(); }
-        bool Exhausted() const override { return false; }
-        std::optional<Key> Peek() override {
-            if (!Ready()) return std::nullopt;
-            return io::keys::Esc;
-        }
-    } local(h);
+    EscAfterCaller local(h);
     DoorKeys keys(local);
     io::SetKeys(&keys);
     h.CallerTypes("yo");
@@ -376,6 +378,22 @@ TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
     EXPECT_EQ(bytes.find("Press ESC"), std::string::npos);
     EXPECT_NE(bytes.find("yo"), std::string::npos);
     EXPECT_NE(bytes.find("Chat Mode Over."), std::string::npos);
+}
+
+TEST(Chat, APlainCallerGetsNoColourCodes) {
+    UiHarness h;
+    h.ConnectCaller();
+    Door().FossilPresent = true;
+    Door().LocalMode = false;
+    OpenPort(0);
+    EscAfterCaller local(h);
+    DoorKeys keys(local);
+    io::SetKeys(&keys);
+    h.CallerTypes("yo");
+    Chat();
+    io::SetKeys(nullptr);
+    const std::string bytes = h.CallerBytes();
+    EXPECT_EQ(bytes, "\r\nHi, chat mode has been entered.\r\nyo\r\nChat Mode Over.\r\n");
 }
 
 TEST(Chat, WordsWrapAtColumn77) {
