@@ -22,19 +22,24 @@ cp "$here/examples/door/DORINFO1.DEF" "$work/node1/"
   head -c 535 /dev/zero; } > "$work/game/zav.dat"
 
 ticks=$(getconf CLK_TCK)
-cpu_ms() {  # user + system time of a process, in milliseconds
+cpu_us() {  # time the process spent on a processor, in microseconds
     local f
-    read -r -a f < "/proc/$1/stat"
-    echo $(( (f[13] + f[14]) * 1000 / ticks ))
+    if [ -r "/proc/$1/schedstat" ]; then  # the scheduler's own count, in nanoseconds
+        read -r -a f < "/proc/$1/schedstat"
+        echo $(( f[0] / 1000 ))
+    else  # user + system time, in clock ticks
+        read -r -a f < "/proc/$1/stat"
+        echo $(( (f[13] + f[14]) * 1000000 / ticks ))
+    fi
 }
 
 measure() {  # pid label
     local before after
-    before=$(cpu_ms "$1")
+    before=$(cpu_us "$1")
     sleep "$seconds"
-    after=$(cpu_ms "$1")
-    printf '%-36s %5d ms of processor time in %d s (%.2f %%)\n' "$2" $((after - before)) "$seconds" \
-        "$(echo "($after - $before) / ($seconds * 10)" | bc -l)"
+    after=$(cpu_us "$1")
+    awk -v label="$2" -v us=$((after - before)) -v s="$seconds" \
+        'BEGIN { printf "%-36s %8.1f ms of processor time in %d s (%.3f %%)\n", label, us / 1000, s, us / (s * 10000) }'
 }
 
 # The door, waiting for a caller on a port of its own.
