@@ -90,7 +90,9 @@ void ExpectSpan(const std::vector<Cell>& row, size_t from, const std::string& te
         if (row[i].ch == U' ') continue;
         EXPECT_EQ(row[i].fg, fg) << "'" << text << "' column " << i + 1;
         EXPECT_EQ(row[i].Bright(), bold) << "'" << text << "' column " << i + 1;
-        if (bg >= 0) EXPECT_EQ(row[i].bg, bg) << "'" << text << "' column " << i + 1;
+        if (bg >= 0) {
+            EXPECT_EQ(row[i].bg, bg) << "'" << text << "' column " << i + 1;
+        }
     }
 }
 
