@@ -13,7 +13,7 @@ namespace zavedit {
 
 namespace {
 
-const std::string kMark(1, char(254));
+const std::string kMark(1, static_cast<char>(254));
 
 void Local(const std::string& line = "") { dos::ConWriteLine(line); }
 
