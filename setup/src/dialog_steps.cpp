@@ -98,22 +98,21 @@ bool AcceptDirectory(std::string& path, DirectoryDialog form) {
         SayLine(" The directory " + path);
         SayLine(" does NOT exist. ");
     }
-    for (;;) {
-        Say(" [U]se it any way, [R]e-Enter, [C]reate it : ");
-        const uint8_t choice = ChoiceKey("URC", true);
-        if (choice == 'U') return true;
-        if (choice == 'R') return false;
-        std::string made;
-        if (MakeDirectoryOnCurrentDrive(path, made) != 0) {
-            SayLine(" Error Creating directory. ");
-            continue;
-        }
-        SayLine(" Directory: " + made + " created. ");
-        SayLine(form == DirectoryDialog::Add
-                    ? " Please check this is correct.  It will not work between drives."
-                    : " Please check that this is correct.  It will not work between drives.");
-        return true;
+    Say(" [U]se it any way, [R]e-Enter, [C]reate it : ");
+    const uint8_t choice = ChoiceKey("URC", true);
+    if (choice == 'U') return true;
+    if (choice == 'R') return false;
+    std::string made;
+    if (MakeDirectoryOnCurrentDrive(path, made) != 0) {
+        // The directory question is asked again, as after R.
+        SayLine(" Error Creating directory. ");
+        return false;
     }
+    SayLine(" Directory: " + made + " created. ");
+    SayLine(form == DirectoryDialog::Add
+                ? " Please check this is correct.  It will not work between drives."
+                : " Please check that this is correct.  It will not work between drives.");
+    return true;
 }
 
 }  // namespace zav::setup
