@@ -212,8 +212,9 @@ struct Comp {
 // Finds the host entry in 'dir' that the DOS name stands for. Answers the
 // host name, or "" when there is none; 'err' receives a host errno when the
 // directory could not be looked at.
-std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err) {
+std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err, bool& dirSeen) {
     err = 0;
+    dirSeen = false;
     std::string base = dir == "/" ? "/" : dir + "/";
     std::string tries[3] = {name, detail::LowerAscii(name), detail::UpperAscii(name)};
     for (int k = 0; k < 3; ++k) {
@@ -224,7 +225,10 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
             return "";
         }
     }
-    return detail::FindByCase(dir, detail::UpperAscii(name), st, err);
+    std::string found = detail::FindByCase(dir, detail::UpperAscii(name), st, err);
+    // The index answered only after it found the directory there.
+    dirSeen = err == 0;
+    return found;
 }
 
 }  // namespace
@@ -394,9 +398,10 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
             }
         }
         int err = 0;
-        std::string found = FindEntry(cur, comps[i].name, r.st, err);
+        bool dirSeen = false;
+        std::string found = FindEntry(cur, comps[i].name, r.st, err, dirSeen);
         if (found.empty()) {
-            if (!known && i > 0) {
+            if (!known && !dirSeen && i > 0) {
                 // The directory so far came from a current directory that
                 // may have gone since.
                 struct stat ds;
