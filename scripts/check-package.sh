@@ -6,7 +6,8 @@
 #   - README.md, every docs/*.md and the examples' game directories and
 #     mail-stack settings are in usr/share/doc/zavorra-utils;
 #   - nothing else (no test programs, no stand-ins);
-#   - every program of the package answers --version with exit code 0.
+#   - every program of the package answers --version with exit code 0
+#     (zavpack with its banner and usage text and exit code 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -42,7 +43,13 @@ root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 for p in "$root"/usr/bin/*; do
-    out="$("$p" --version </dev/null)" || { echo "$(basename "$p") --version failed" >&2; exit 1; }
+    if [[ "$(basename "$p")" == zavpack ]]; then
+        rc=0
+        out="$("$p" --version </dev/null | head -n 1)" || rc=$?
+        [[ "$out" == "ZAV Pack - Version "* ]] || { echo "zavpack --version: no banner" >&2; exit 1; }
+    else
+        out="$("$p" --version </dev/null)" || { echo "$(basename "$p") --version failed" >&2; exit 1; }
+    fi
     echo "  $out"
 done
 echo "package contents as expected: $(echo "$actual" | wc -l) files"

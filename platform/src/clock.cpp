@@ -1,5 +1,6 @@
-// The system clock: the host's local time, or a fixed moment for tests
-// (SetClockForTest, else the environment variable ZAV_CLOCK).
+// The system clock: the host's local time, or a moment set for tests
+// (SetClockForTest, else the file named by ZAV_CLOCK_FILE, else the
+// environment variable ZAV_CLOCK).
 #include "dos/clock.h"
 
 #include <cstdio>
@@ -46,10 +47,25 @@ std::optional<DateTime> Parse(const char* s) {
     return t;
 }
 
+// The moment written in the file (read on every call, so that a test can
+// move the clock of a running program forward).
+std::optional<DateTime> FromFile(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) return std::nullopt;
+    char buf[64] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
+    return Parse(buf);
+}
+
 }  // namespace
 
 DateTime Now() {
     if (g_fixed) return *g_fixed;
+    if (const char* file = std::getenv("ZAV_CLOCK_FILE")) {
+        if (auto t = FromFile(file)) return *t;
+    }
     if (const char* env = std::getenv("ZAV_CLOCK")) {
         if (auto t = Parse(env)) return *t;
     }

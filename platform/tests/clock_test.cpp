@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +56,35 @@ TEST(Clock, HostLocalTimeWhenNotFixed) {
         EXPECT_LE(t.hundredths, 99);
     }
     unsetenv("ZAV_CLOCK");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Clock, FileMovesTheClockOfARunningProgram) {
+    char path[] = "/tmp/zavclockXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    auto put = [&](const char* text) {
+        FILE* f = std::fopen(path, "w");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    setenv("ZAV_CLOCK", "1993-01-03 09:05:07", 1);
+    setenv("ZAV_CLOCK_FILE", path, 1);
+    put("2026-12-20 23:59:58\n");
+    EXPECT_EQ(dos::Now().minute, 59);
+    put("2026-12-21 00:00:01");
+    dos::DateTime t = dos::Now();
+    EXPECT_EQ(t.day, 21);
+    EXPECT_EQ(t.second, 1);
+    put("not a time");  // then ZAV_CLOCK again
+    EXPECT_EQ(dos::Now().year, 1993);
+    unsetenv("ZAV_CLOCK_FILE");
+    unsetenv("ZAV_CLOCK");
+    close(fd);
+    unlink(path);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // ZAVSYSED's pick list, entry screen and the order of events.
 #include "editor.h"
 
+#include "dos/error.h"
 #include "dos/mouse.h"
+#include "dos/runtime.h"
 #include "dos/screen.h"
 #include "dos/stdout.h"
 #include "zav/console.h"
@@ -162,6 +164,9 @@ int RunEditor(const std::vector<std::string>& args) {
             screen.Run();
         }
         // Every ending keeps the edit: Esc finishes, it does not discard.
+        // A file deleted while it was open would still take the write and
+        // keep it where no one reads it: that is an I/O error, not a save.
+        if (!EmpireFileExists()) dos::RunError(dos::kFileNotFound);
         file.WriteAt(record, working);
     }
     list.Close();

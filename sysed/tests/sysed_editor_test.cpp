@@ -289,6 +289,46 @@ TEST_F(SysedRun, AtTheEndOfTheKeysTheRecordGoesBackUnchanged) {
     EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
 }
 
+// Enter on the last field is the screen's own completion: it ends the
+// screen and the record is written like after every other ending. The last
+// field is reached backwards from the first, by Shift-Tab.
+TEST_F(SysedRun, EnterOnTheLastFieldEndsAndWrites) {
+    Save();
+    UiHarness ui;
+    ui.Press(k::Down);
+    ui.Press(k::Down);
+    ui.Press(k::Enter);
+    ui.Press(k::ShiftTab);
+    ui.Type("123");
+    ui.Press(k::Enter);
+    ui.Press(k::Esc);
+    EXPECT_EQ(Run(ui), 0);
+    recs[2].MiningPlanets = 123;
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
+}
+
+// What the game stored outside the editor's rules (a Deleted byte of 2, a
+// negative number, one above its limit) goes back as it was when another
+// field is edited.
+TEST_F(SysedRun, StoredValuesOutsideTheRulesSurviveAnEditElsewhere) {
+    recs[0].Deleted = 2;
+    recs[0].Spys = -5;
+    recs[0].Fighters = 2000000000;
+    recs[0] = EmpireRecord::FromBytes(recs[0].ToBytes());
+    Save();
+    UiHarness ui;
+    ui.Press(k::Enter);
+    ui.Press(k::Tab);
+    ui.Type("Renamed");
+    for (int i = 0; i < 21; ++i) ui.Press(k::Tab);  // through every other field, round to the first
+    ui.Press(k::Esc);
+    ui.Press(k::Esc);
+    EXPECT_EQ(Run(ui), 0);
+    recs[0].Alias = "Renamed";
+    EXPECT_EQ(sysedtest::Difference(File(), sysedtest::Image(recs)), "");
+    EXPECT_EQ(static_cast<uint8_t>(File()[185]), 2);
+}
+
 TEST_F(SysedRun, UnderDesqviewTheMouseIsNotUsedAndTheListStillRuns) {
     Save();
     auto r = testsupport::RunInChild([] {

@@ -325,6 +325,24 @@ TEST_F(SysedTerminal, ARecordGoneMidRunIsTheRunTimeErrorAndTheMouseGoesOff) {
     EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");
 }
 
+TEST_F(SysedTerminal, AFileDeletedMidRunIsTheRunTimeError) {
+    Terminal t("deleted");
+    t.Start(dir.path());
+    t.Until("Q - Player 17");
+    t.Keys("Enter");
+    t.Until("User Letter: A");
+    // The file goes while the screen is open: the record cannot be written
+    // back, and the editor says so rather than write where no one reads.
+    std::filesystem::remove(File());
+    t.Type("X");
+    t.Keys("Escape");
+    std::string pane = t.Until("EXIT=2");
+    EXPECT_NE(pane.find("Runtime error 2"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("A - X"), std::string::npos) << pane;
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");
+}
+
 TEST_F(SysedTerminal, AShrunkFileWhileTheListIsDrawnIsARunTimeError) {
     Terminal t("shrunk");
     t.Start(dir.path());

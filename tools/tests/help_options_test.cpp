@@ -1,5 +1,6 @@
 // Every program answers -h, --help, /? and --version with its usage and
-// version on standard output and exit code 0, and touches nothing: the game
+// version on standard output, exit code 0 (the packer: its own usage and 1)
+// and touches nothing: the game
 // directory below is one that each program, run without those options,
 // changes (zavclean deletes a stale transfer file, zavupgrd converts
 // CONFIG.ZAV, zavscore writes a board under the name it is given, zavpack
@@ -51,7 +52,7 @@ protected:
     TempDir tmp_;
 };
 
-const char* const kPrograms[] = {"zavpack", "zavscore", "zavclean", "zavupgrd", "zavconf", "zavsetup", "zavsysed"};
+const char* const kPrograms[] = {"zavscore", "zavclean", "zavupgrd", "zavconf", "zavsetup", "zavsysed"};
 
 TEST_F(HelpOptions, AnswerWithUsageAndVersionAndTouchNothing) {
     const auto before = Snapshot(tmp_.path());
@@ -69,6 +70,20 @@ TEST_F(HelpOptions, AnswerWithUsageAndVersionAndTouchNothing) {
             EXPECT_EQ(r.err, "") << program << " " << option;
             EXPECT_EQ(Snapshot(tmp_.path()), before) << program << " " << option;
         }
+    }
+}
+
+// The packer's own command line already answers these options: its banner
+// with the version, its usage text and exit code 1, as for any parameter
+// that is not /P or /U, and it touches nothing.
+TEST_F(HelpOptions, ThePackerAnswersThemWithItsOwnUsage) {
+    const auto before = Snapshot(tmp_.path());
+    for (const std::string option : {"-h", "--help", "/?", "--version"}) {
+        const RunResult r = RunIn("zavpack", {option});
+        EXPECT_EQ(r.exitCode, 1) << option;
+        EXPECT_EQ(r.out.rfind("ZAV Pack - Version 1.00\n", 0), 0u) << option << "\n" << r.out;
+        EXPECT_NE(r.out.find("Command line: ZAVPACK <options>\n"), std::string::npos) << option;
+        EXPECT_EQ(Snapshot(tmp_.path()), before) << option;
     }
 }
 

@@ -7,12 +7,26 @@
 // reached through Door().
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace zav {
+
+// A time of day, as the session's end time is kept.
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0;
+};
+
+// Start values of the session's supervision and input fields (defined with
+// the supervision and the input).
+std::array<std::array<std::string, 2>, 4> DefaultStatusBars();       // bar 4: the sysop keys
+std::map<uint8_t, std::function<void()>> DefaultSysopKeyHooks();     // by scan code
+std::bitset<256> DefaultAllowedKeys();  // BS, CR, Ctrl-X, Ctrl-Y, Esc and 32..126
+void TwoMinuteWarning();
 
 struct DoorSession {
     // Port and output (this layer).
@@ -30,6 +44,51 @@ struct DoorSession {
     uint8_t FossilVersion = 0, FossilRevision = 0;
     uint16_t FossilInBuffer = 0, FossilOutBuffer = 0;
     std::array<std::string, 4> InfoLines;
+
+    // Session supervision (door_supervision.h).
+    bool TimeLimitOn = false;      // a session end time is set
+    TimeOfDay SessionEnd;          // when the caller's time runs out
+    uint16_t WarnMinutes = 2;      // warn when this many minutes or fewer are left
+    bool TimeWarned = false;
+    uint16_t InactivitySeconds = 180;  // longest wait for a key
+    uint16_t LastActivity = 0;     // second of the day (mod 65536) the key wait began
+    bool InactivityWarned = false;
+    bool CarrierWatch = true;      // end the session when the carrier drops
+    bool SysopKeysOn = true;       // local function keys are acted on at all
+    bool StatusBarOn = false;
+    uint8_t StatusBarFg = 15, StatusBarBg = 1;
+    uint8_t StatusBarNumber = 1;   // which of the four bars is shown
+    std::array<std::array<std::string, 2>, 4> StatusBars = DefaultStatusBars();
+    uint16_t PollCount = 0;        // polls since the status area was drawn
+    uint8_t PollDivider = 0;       // counts polls for the every-tenth-poll checks
+    bool PollSysopKeys = true;     // the poll acts on extended local keys (not during a key wait)
+    bool HotKeyWatch = false;      // look for hot keys during output
+    std::bitset<256> HotKeySet;    // keys that stop output
+    uint8_t HotKey = ' ';          // the hot key that stopped output
+    bool InChat = false;
+    // What each local Alt key and arrow does, by scan code.
+    std::map<uint8_t, std::function<void()>> SysopKeyHooks = DefaultSysopKeyHooks();
+    std::function<void()> TimeWarningHook = TwoMinuteWarning;
+    int HangupExitCode = 2;
+    int InactivityExitCode = 3;
+    int CarrierExitCode = 4;
+    int TimeExitCode = 5;
+
+    // Door input (door_input.h): the keys GetKey returns.
+    std::bitset<256> AllowedKeys = DefaultAllowedKeys();
+
+    // The caller, from the drop file (dropfile.h).
+    std::string BbsName, SysopFirstName, SysopLastName;
+    std::string ComPortText = "Com0";
+    std::string BaudText;
+    uint8_t NetworkType = 0;
+    std::string UserFirstName, UserLastName, City;
+    uint8_t GraphicsMode = 0;      // 0 plain, 1 ANSI, 2 AVATAR, 3 ANSI and AVATAR
+    uint16_t SecurityLevel = 0;
+    uint16_t DropMinutes = 0;      // minutes the caller has left
+    uint16_t Baud = 0;
+    char Parity = 'N';
+    uint16_t DataBits = 8, StopBits = 1;
 
     // The background poll that the output and input operations run before
     // every character (session supervision installs it; none by default).

@@ -1,5 +1,7 @@
 // The system clock and date. Tests may fix the clock: the environment
-// variable ZAV_CLOCK="YYYY-MM-DD HH:MM:SS" or SetClockForTest.
+// variable ZAV_CLOCK="YYYY-MM-DD HH:MM:SS" or SetClockForTest; and move it
+// while a program runs: ZAV_CLOCK_FILE names a file holding such a moment,
+// read at every call (it wins over ZAV_CLOCK while it holds a valid one).
 #pragma once
 #include <optional>
 
