@@ -25,6 +25,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 #include "dos/error.h"
@@ -614,6 +616,39 @@ Resolved ResolveForCreate(const std::string& dosPath) {
         r.exists = e.exists;
     }
     return r;
+}
+
+namespace {
+
+// The host directory a DOS directory path names, links resolved.
+std::optional<std::filesystem::path> CanonicalDirectory(const std::string& dosPath) {
+    std::error_code ec;
+    if (dosPath.empty()) {
+        auto here = std::filesystem::canonical(std::filesystem::current_path(ec), ec);
+        if (ec) return std::nullopt;
+        return here;
+    }
+    std::string path = dosPath;
+    const bool driveRoot = path.size() == 3 && path[1] == ':';
+    if (path.size() > 1 && !driveRoot && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const Resolved r = ResolveExisting(path);
+    if (!r.exists || r.host.empty()) return std::nullopt;
+    auto canonical = std::filesystem::canonical(r.host, ec);
+    if (ec || !std::filesystem::is_directory(canonical, ec)) return std::nullopt;
+    return canonical;
+}
+
+}  // namespace
+
+bool DirectoryIsOrHolds(const std::string& outer, const std::string& inner) {
+    const auto o = CanonicalDirectory(outer);
+    const auto i = CanonicalDirectory(inner);
+    if (!o || !i) return false;
+    auto ii = i->begin();
+    for (auto oi = o->begin(); oi != o->end(); ++oi, ++ii) {
+        if (ii == i->end() || *oi != *ii) return false;
+    }
+    return true;
 }
 
 }  // namespace dos

@@ -10,6 +10,7 @@
 #include "dos/textfile.h"
 #include "textwriter.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/io/windows.h"
 #include "zav/text.h"
@@ -132,7 +133,8 @@ void MultiNodeDialog() {
         io::CloseWindow();
     };
     if (choice == 5) {
-        EraseFile(kMultiNodeFile);
+        WriteLock lock;
+        if (lock.Take()) EraseFile(kMultiNodeFile);
         leave();
         return;
     }
@@ -158,7 +160,8 @@ void MultiNodeDialog() {
     SayLine();
     Say(" Save this info? [Y/n] : ");
     if (AskYesNo('Y') == 'N') return leave();
-    WriteMultiNode(settings);
+    WriteLock lock;
+    if (lock.Take()) WriteMultiNode(settings);
     leave();
 }
 

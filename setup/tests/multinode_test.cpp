@@ -83,7 +83,8 @@ TEST_F(MultiNodeTest, NotMultiNodeDeletesTheFile) {
     EXPECT_FALSE(Exists("Mnode.Ctl"));
     Type("\r");  // no file, preselected Not Multi-Node: nothing changes
     MultiNodeDialog();
-    EXPECT_TRUE(testsupport::ListDir(game()).empty());
+    // Only the lock file that the deletion took is left.
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"zav.lck"});
 }
 
 TEST_F(MultiNodeTest, OtherAsksForTheOtherBbsDirectory) {
