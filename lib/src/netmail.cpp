@@ -108,6 +108,60 @@ uint16_t HighestIn(const std::string& folder) {
     return static_cast<uint16_t>(highest);
 }
 
+// A message file name's number over the whole 16-bit range, for telling
+// which names are taken; -1 for names that are no such number.
+int32_t TakenNumberOf(const std::string& name) {
+    const std::string part = name.substr(0, name.find('.'));
+    if (part.empty() || part.size() > 8) return -1;
+    int32_t value = 0;
+    for (char c : part) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+        if (value > 0xFFFF) return -1;
+    }
+    return value;
+}
+
+// The numbers in use in the netmail folder, from one look at its entries:
+// the highest in the DOS numbering (0 to 32767) and every number taken over
+// the whole 16-bit range. The platform layer keeps the folder's index, so a
+// run that writes many messages reads the folder once, and sees what the
+// game or the mailer wrote meanwhile.
+struct MsgNumbers {
+    int highest = 0;
+    std::vector<bool> taken = std::vector<bool>(0x10000, false);
+    uint32_t highestTaken = 0;
+
+    explicit MsgNumbers(const std::string& folder) {
+        dos::VisitNames(folder, [this](const std::string& name) {
+            if (!dos::WildcardMatch("*.MSG", name)) return;
+            highest = std::max(highest, MessageNumberOf(name));
+            if (const int32_t n = TakenNumberOf(name); n >= 0) {
+                taken[static_cast<size_t>(n)] = true;
+                highestTaken = std::max(highestTaken, static_cast<uint32_t>(n));
+            }
+        });
+    }
+
+    // The number for a new message: one after the highest, never 1. One
+    // that is taken (above 32,767 the DOS numbering's highest is not the
+    // folder's) moves on past every number in use, so a message never
+    // lands in a gap below messages already there; only when that would
+    // leave the 16-bit range are the gaps used.
+    uint32_t First() const { return Next(std::max<uint32_t>(static_cast<uint32_t>(highest) + 1, kFirstMsgNumber)); }
+    uint32_t Next(uint32_t n) const {
+        if (n > 0xFFFF || !taken[n]) return n;
+        if (highestTaken + 1 > n && highestTaken + 1 <= 0xFFFF) return highestTaken + 1;
+        while (n <= 0xFFFF && taken[n]) ++n;
+        return n;
+    }
+    void Take(uint32_t n) {
+        if (n > 0xFFFF) return;
+        taken[n] = true;
+        highestTaken = std::max(highestTaken, n);
+    }
+};
+
 std::mt19937& RandomLetters() {
     // Seeded once per run from the host's entropy: reseeding from the clock
     // on every call would repeat the letters of serials made in one tick.
@@ -298,8 +352,8 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
     // number moves on to the next. Number 1 is never taken: Linux and DOS
     // tossers keep their high-water mark there and never export it, so an
     // empty folder starts at 2.
-    uint32_t number = std::max<uint32_t>(static_cast<uint32_t>(HighestIn(folder)) + 1, kFirstMsgNumber);
-    for (;; ++number) {
+    MsgNumbers numbers(folder);
+    for (uint32_t number = numbers.First();; number = numbers.Next(number)) {
         if (number > 0xFFFF) {
             dos::DeleteFile(temp);
             dos::RunError(dos::kAccessDenied);
@@ -311,6 +365,7 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
             dos::DeleteFile(temp);
             dos::RunError(rc);
         }
+        numbers.Take(number);  // written meanwhile by another program
     }
     // The new name must reach the disk as well as the data.
     if (Netmail().SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));

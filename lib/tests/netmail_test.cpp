@@ -504,6 +504,45 @@ TEST_F(NetmailFolderTest, WriteNeverReplacesAnExistingMessage) {
     EXPECT_TRUE(fs::exists(folder_ / "32769.msg"));
 }
 
+// Past 32,767 the DOS numbering's highest is not the folder's: a new
+// message goes above every number in use, never into a gap below messages
+// that are there (a tosser's high-water mark would pass over it). Only at
+// the top of the 16-bit range are the gaps used.
+TEST_F(NetmailFolderTest, PastTheSignedRangeNumbersGoAboveEveryMessage) {
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::string> written;  // two messages in a row
+    } cases[] = {
+        {{"32767.msg", "32768.msg", "32770.msg"}, {"32771.MSG", "32772.MSG"}},
+        {{"100.msg", "32768.msg", "40000.msg"}, {"101.MSG", "102.MSG"}},
+        {{"32767.msg", "32768.msg", "65535.msg"}, {"32769.MSG", "32770.MSG"}},
+        {{"32767.msg", "32768.MSG", "50000.Msg"}, {"50001.MSG", "50002.MSG"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.back());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const std::string& f : c.files) Put(f, "keep " + f);
+        for (const std::string& expected : c.written) {
+            const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Hold,
+                                                  MsgKind::Plain, MsgFileFlag::None, false, false);
+            ASSERT_FALSE(w.Failed);
+            EXPECT_EQ(w.Path, Netmail().NetmailPath + expected);
+        }
+        for (const std::string& f : c.files) EXPECT_EQ(ReadFile(folder_ / f), "keep " + f);
+    }
+}
+
+// Many messages in one run: each takes the next number.
+TEST_F(NetmailFolderTest, ManyMessagesCountUp) {
+    for (int i = 2; i < 40; ++i) {
+        const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+                                              MsgKind::Plain, MsgFileFlag::None, false, false);
+        EXPECT_EQ(w.Path, Netmail().NetmailPath + std::to_string(i) + ".MSG");
+    }
+    EXPECT_EQ(testsupport::ListDir(folder_).size(), 38u);
+}
+
 TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
     for (const std::string& path : {std::string(), DosDir(dir_.path() / "nowhere"),
                                     std::string("Q:\\NET\\")}) {

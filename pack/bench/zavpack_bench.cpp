@@ -1,13 +1,24 @@
 // How zavpack scales: /P over N game attaches for D destinations, then /U
-// over the D packets it made, at two sizes a factor of ten apart, so that
-// the growth shows. Prints wall time and the peak memory of each run (the
-// child's maximum resident set, from wait4).
+// over the D packets it made, at sizes a factor of five and ten apart, so
+// that the growth shows. Prints for each run the wall time, the peak memory
+// (the child's maximum resident set, from wait4), the file-status and flush
+// calls per file (counted by the preloaded syscount library) and, beside it,
+// the floor: the plain file-system work on the same number of files of the
+// same sizes that no packer can avoid, measured in the same run:
+//   /P  read the attached files, write their bytes as D files flushed once
+//       each, delete the files and their messages;
+//   /U  write the files, flush them once, delete the packets.
 //
-//   zavpack_bench [ATTACHES DESTINATIONS]...   (default: 1000 10  10000 100)
+//   zavpack_bench [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
 //   zavpack_bench --prepare DIR ATTACHES DESTINATIONS
 //       only makes the directories (DIR/SEND, DIR/RECV; drive G: = DIR)
 //
-// The programs are taken from $ZAV_BIN_DIR, else from ../bin beside this one.
+// The scratch directories go into $TMPDIR (else /tmp): TMPDIR=/dev/shm for
+// a tmpfs, a directory on the disk for the disk. The programs are taken from
+// $ZAV_BIN_DIR, else from ../bin beside this one; the syscount library from
+// beside this program.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +28,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "syscount/syscount.h"
 #include "zav/netmail.h"
 
 namespace fs = std::filesystem;
@@ -41,10 +54,35 @@ struct Result {
     int code = -1;
     double seconds = 0;
     long maxRssKb = 0;
+    SysCounts counts;
 };
 
-Result RunZavpack(const std::string& program, const fs::path& cwd, const std::string& mode,
+// The counters shared with the preloaded library, in a file of their own.
+class SharedCounts {
+public:
+    explicit SharedCounts(const fs::path& file) : file_(file) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && ftruncate(fd, sizeof(SysCounts)) == 0) {
+            void* p = mmap(nullptr, sizeof(SysCounts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (p != MAP_FAILED) counts_ = static_cast<SysCounts*>(p);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~SharedCounts() {
+        if (counts_ != nullptr) munmap(counts_, sizeof(SysCounts));
+        std::error_code ec;
+        fs::remove(file_, ec);
+    }
+    SysCounts Read() const { return counts_ != nullptr ? *counts_ : SysCounts{}; }
+
+private:
+    fs::path file_;
+    SysCounts* counts_ = nullptr;
+};
+
+Result RunZavpack(const std::string& program, const std::string& shim, const fs::path& cwd, const std::string& mode,
                   const std::string& drives) {
+    const SharedCounts counts(cwd.parent_path().parent_path() / ("counts" + mode.substr(1)));
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -53,6 +91,10 @@ Result RunZavpack(const std::string& program, const fs::path& cwd, const std::st
         setenv("ZAV_DRIVES", drives.c_str(), 1);
         unsetenv("ZAV_ATTACH_PATHS");
         unsetenv("ZAVPACK_CRASH_AFTER");
+        if (!shim.empty()) {
+            setenv("LD_PRELOAD", shim.c_str(), 1);
+            setenv("SYSCOUNT_FILE", (cwd.parent_path().parent_path() / ("counts" + mode.substr(1))).c_str(), 1);
+        }
         if (freopen("/dev/null", "w", stdout) == nullptr) _exit(121);
         execl(program.c_str(), program.c_str(), mode.c_str(), static_cast<char*>(nullptr));
         _exit(122);
@@ -64,7 +106,91 @@ Result RunZavpack(const std::string& program, const fs::path& cwd, const std::st
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.maxRssKb = usage.ru_maxrss;
+    r.counts = counts.Read();
     return r;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::string bytes;
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0) return bytes;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+int WriteFile(const fs::path& p, const std::string& bytes) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0 && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SyncDir(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The least that packing asks of the file system: every attached file read,
+// its bytes written into its destination's file (one per destination,
+// flushed once), then the files and their messages deleted.
+double PackFloor(const fs::path& root, int attaches, int destinations) {
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path out = root / "SEND/ROUTE";
+    std::vector<std::string> packets(static_cast<size_t>(destinations));
+    for (int i = 0; i < attaches; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%07d.REP", i);
+        packets[static_cast<size_t>(i % destinations)] += ReadAll(root / "SEND/OUT" / name);
+    }
+    for (int d = 0; d < destinations; ++d) {
+        const int fd = WriteFile(out / ("P" + std::to_string(d)), packets[static_cast<size_t>(d)]);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    SyncDir(out);
+    for (int i = 0; i < attaches; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%07d.REP", i);
+        ::unlink((root / "SEND/NETMAIL" / (std::to_string(i + 2) + ".msg")).c_str());
+        ::unlink((root / "SEND/OUT" / name).c_str());
+    }
+    SyncDir(root / "SEND/NETMAIL");
+    SyncDir(root / "SEND/OUT");
+    return Since(start);
+}
+
+// The least that unpacking asks: every file written, all of them flushed at
+// once, the packets deleted.
+double UnpackFloor(const fs::path& root, const std::map<std::string, std::string>& files,
+                   const std::vector<fs::path>& packets) {
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path in = root / "RECV/INBOUND";
+    for (const auto& [name, bytes] : files) {
+        const int fd = WriteFile(in / name, bytes);
+        if (fd >= 0) ::close(fd);
+    }
+    const int dfd = ::open(in.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::syncfs(dfd);
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    for (const fs::path& p : packets) ::unlink(p.c_str());
+    SyncDir(in);
+    return Since(start);
 }
 
 // Two game directories on drive G: (the scratch directory): SEND with the
@@ -119,11 +245,17 @@ void Prepare(const fs::path& root, int attaches, int destinations) {
 int main(int argc, char** argv) {
     std::string bin;
     if (const char* env = std::getenv("ZAV_BIN_DIR")) bin = env;
-    if (bin.empty()) bin = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
+    const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+    if (bin.empty()) bin = (self.parent_path() / "bin").string();
     const std::string zavpack = bin + "/zavpack";
     if (access(zavpack.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "zavpack not found in %s\n", bin.c_str());
         return 1;
+    }
+    std::string shim = (self / "libsyscount.so").string();
+    if (access(shim.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s not found: the calls are not counted\n", shim.c_str());
+        shim.clear();
     }
     if (argc == 5 && std::string(argv[1]) == "--prepare") {
         // Only the directories, for looking at one run closely.
@@ -132,35 +264,54 @@ int main(int argc, char** argv) {
     }
     std::vector<std::pair<int, int>> sizes;
     for (int i = 1; i + 1 < argc; i += 2) sizes.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
-    if (sizes.empty()) sizes = {{1000, 10}, {10000, 100}};
+    if (sizes.empty()) sizes = {{1000, 100}, {10000, 100}, {50000, 100}};
 
-    std::printf("%-46s %10s %12s\n", "run", "seconds", "peak memory");
+    std::printf("in %s\n", fs::temp_directory_path().c_str());
+    std::printf("%-40s %9s %8s %7s %9s %8s %9s\n", "run", "seconds", "floor", "ratio", "memory", "stat/f", "fsync/f");
     double lastP = 0, lastU = 0;
     int lastN = 0;
     for (const auto& [attaches, destinations] : sizes) {
-        const fs::path root = fs::temp_directory_path() / ("zavpack-bench-" + std::to_string(getpid()) + "-" +
+        const fs::path base = fs::temp_directory_path() / ("zavpack-bench-" + std::to_string(getpid()) + "-" +
                                                            std::to_string(attaches));
-        fs::remove_all(root);
+        const fs::path root = base / "run";
+        const fs::path floor = base / "floor";
+        fs::remove_all(base);
         Prepare(root, attaches, destinations);
+        Prepare(floor, attaches, destinations);
         const std::string drives = "C=/;G=" + root.string();
 
-        const Result p = RunZavpack(zavpack, root / "SEND/GAME", "/P", drives);
-        int packets = 0;
+        // The files that come out of the packets, with their bytes.
+        std::map<std::string, std::string> files;
+        for (int i = 0; i < attaches; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%07d.REP", i);
+            files[name] = ReadAll(floor / "SEND/OUT" / name);
+        }
+        const double pFloor = PackFloor(floor, attaches, destinations);
+        const Result p = RunZavpack(zavpack, shim, root / "SEND/GAME", "/P", drives);
+        std::vector<fs::path> packets, floorPackets;
         for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
             fs::copy_file(e.path(), root / "RECV/INBOUND" / e.path().filename());
-            ++packets;
+            fs::copy_file(e.path(), floor / "RECV/INBOUND" / e.path().filename());
+            packets.push_back(e.path());
+            floorPackets.push_back(floor / "RECV/INBOUND" / e.path().filename());
         }
-        const Result u = RunZavpack(zavpack, root / "RECV/GAME", "/U", drives);
+        const double uFloor = UnpackFloor(floor, files, floorPackets);
+        const Result u = RunZavpack(zavpack, shim, root / "RECV/GAME", "/U", drives);
         size_t extracted = 0;
         for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) extracted += e.is_regular_file();
 
-        char label[80];
-        std::snprintf(label, sizeof label, "/P %d attaches for %d destinations", attaches, destinations);
-        std::printf("%-46s %10.3f %9.1f MB%s\n", label, p.seconds, p.maxRssKb / 1024.0,
-                    p.code == 0 ? "" : "  (exit code not 0!)");
-        std::snprintf(label, sizeof label, "/U %d packets, %zu files out", packets, extracted);
-        std::printf("%-46s %10.3f %9.1f MB%s\n", label, u.seconds, u.maxRssKb / 1024.0,
-                    u.code == 0 ? "" : "  (exit code not 0!)");
+        const auto line = [](const std::string& label, const Result& r, double floorSeconds, size_t perFiles) {
+            const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
+            std::printf("%-40s %9.3f %8.3f %6.2fx %6.1f MB %8.1f %9.3f%s\n", label.c_str(), r.seconds,
+                        floorSeconds, r.seconds / floorSeconds, r.maxRssKb / 1024.0,
+                        static_cast<double>(r.counts.stats) / n, static_cast<double>(r.counts.flushes) / n,
+                        r.code == 0 ? "" : "  (exit code not 0!)");
+        };
+        line("/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations", p,
+             pFloor, static_cast<size_t>(attaches));
+        line("/U " + std::to_string(packets.size()) + " packets, " + std::to_string(extracted) + " files out", u,
+             uFloor, extracted);
         if (lastN > 0) {
             std::printf("  growth for %.0fx the work: /P %.1fx, /U %.1fx\n", static_cast<double>(attaches) / lastN,
                         p.seconds / lastP, u.seconds / lastU);
@@ -168,7 +319,7 @@ int main(int argc, char** argv) {
         lastN = attaches;
         lastP = p.seconds;
         lastU = u.seconds;
-        if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) fs::remove_all(root);
+        if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) fs::remove_all(base);
     }
     return 0;
 }

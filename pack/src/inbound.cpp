@@ -2,11 +2,9 @@
 
 #include <deque>
 #include <set>
-#include <vector>
 
 #include "crash_points.h"
 #include "dos/drives.h"
-#include "dos/file.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -137,18 +135,16 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
         bool cut = false;                // no end mark after the last member
         std::string shown;               // the member being extracted
         bool shownIsNew = false;         // no file of its name was there before
-        std::vector<std::string> files;  // the members extracted
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
-                archive->SetOnFile([&shown, &shownIsNew, &files](const zav::LzhMember* member, const std::string& file,
-                                                                 zav::LzhReader& a) {
+                archive->SetOnFile([&shown, &shownIsNew](const zav::LzhMember* member, const std::string& file,
+                                                         zav::LzhReader& a) {
                     shown = file;
                     shownIsNew = !zav::FileExists(file);
-                    files.push_back(file);
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
@@ -172,12 +168,14 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
             SetAside(inboundDir, name, UnpackFailure(zav::kLzhShortRead) + ": it ends without its end mark");
             continue;
         }
-        // What came out reaches the disk before the packet goes.
-        for (const std::string& file : files) {
-            dos::File f;
-            if (f.OpenRead(file) == 0) f.Flush();
+        // What came out reaches the disk before the packet goes: all of
+        // the packet's files in one flush of the file system, their names
+        // with them. When that fails the packet stays for the next run.
+        if (const int rc = dos::SyncFileSystem("."); rc != 0) {
+            Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + name) +
+                   " to the disk (error " + zav::LongText(rc) + "), the packet is kept");
+            continue;
         }
-        dos::SyncDirectory(".");
         zav::EraseFile(name);
         if (zav::FileExists(name)) {
             Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + name));

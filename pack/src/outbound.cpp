@@ -149,6 +149,15 @@ bool IsSkippedFileError(uint16_t code) {
            code == dos::kTooManyOpenFiles;
 }
 
+// Deletes a file that has gone into the packet (read-only or not, as the
+// game's own files may be); true when it is gone.
+bool DeletePacked(const std::string& path) {
+    const uint16_t rc = static_cast<uint16_t>(dos::DeleteFile(path));
+    if (rc == 0 || rc == dos::kFileNotFound) return true;
+    zav::EraseFile(path);
+    return !zav::FileExists(path);
+}
+
 void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     bool any = false;
     {
@@ -254,14 +263,14 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         // file. A message that stays keeps its file too (a copy is safe
         // in the packet).
         const std::string message = zav::Netmail().NetmailPath + a->MsgFile;
-        zav::EraseFile(message);
+        const bool gone = DeletePacked(message);
         CrashPoint();
-        if (zav::FileExists(message)) {
+        if (!gone) {
             Notice("ERROR: Could not delete " + zav::ShownText(zav::UpperText(a->MsgFile)) + ", kept with " +
                    zav::ShownText(a->Path));
             continue;
         }
-        zav::EraseFile(a->Path);
+        DeletePacked(a->Path);
         CrashPoint();
         dirs.insert(zav::DirectoryPart(a->Path));
     }

@@ -195,6 +195,19 @@ std::string FindByCase(const std::string& dir, const std::string& upper, struct 
     return "";
 }
 
+int VisitIndexed(const std::string& dir, const std::function<void(const DirEntry&)>& visit) {
+    std::vector<DirEntry> unindexed;
+    int err = 0;
+    Index* ix = Current(dir, err, unindexed);
+    if (err) return err;
+    if (!ix) {
+        for (const DirEntry& e : unindexed) visit(e);
+        return 0;
+    }
+    for (const auto& [upper, e] : ix->entries) visit(e);
+    return 0;
+}
+
 int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
     struct stat ds;
     int64_t readAt = 0;

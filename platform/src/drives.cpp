@@ -25,6 +25,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
 
 #include "dos/error.h"
 #include "dos/files.h"
@@ -211,8 +214,9 @@ struct Comp {
 // Finds the host entry in 'dir' that the DOS name stands for. Answers the
 // host name, or "" when there is none; 'err' receives a host errno when the
 // directory could not be looked at.
-std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err) {
+std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err, bool& dirSeen) {
     err = 0;
+    dirSeen = false;
     std::string base = dir == "/" ? "/" : dir + "/";
     std::string tries[3] = {name, detail::LowerAscii(name), detail::UpperAscii(name)};
     for (int k = 0; k < 3; ++k) {
@@ -223,7 +227,10 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
             return "";
         }
     }
-    return detail::FindByCase(dir, detail::UpperAscii(name), st, err);
+    std::string found = detail::FindByCase(dir, detail::UpperAscii(name), st, err);
+    // The index answered only after it found the directory there.
+    dirSeen = err == 0;
+    return found;
 }
 
 }  // namespace
@@ -275,8 +282,68 @@ bool IsValidDosName(const std::string& name) {
 
 namespace detail {
 
+namespace {
+
+// The host directories that DOS directory names stood for when last
+// resolved, by parent host directory and DOS name: a run that resolves
+// G:\SEND\OUT\... for every one of thousands of files looks SEND and OUT up
+// once. Only directories on the way are kept, never the last component. An
+// answer from here is never trusted blindly: a resolution that fails below
+// a remembered directory is made again from the host alone, so a directory
+// that went, was renamed or replaced since is seen as before.
+class DirectoryNames {
+public:
+    const std::string* Find(const std::string& parent, const std::string& name) const {
+        auto it = names_.find(Key(parent, name));
+        return it == names_.end() ? nullptr : &it->second;
+    }
+    void Keep(const std::string& parent, const std::string& name, const std::string& host) {
+        if (names_.size() >= kMax) names_.clear();
+        names_[Key(parent, name)] = host;
+    }
+    void Clear() { names_.clear(); }
+
+private:
+    static constexpr size_t kMax = 512;
+    static std::string Key(const std::string& parent, const std::string& name) {
+        std::string k = parent;
+        k.push_back('\0');
+        k += name;
+        return k;
+    }
+    std::unordered_map<std::string, std::string> names_;
+};
+
+DirectoryNames& KnownDirectories() {
+    static DirectoryNames names;
+    return names;
+}
+
+HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered);
+
+}  // namespace
+
+void ForgetDirectories() { KnownDirectories().Clear(); }
+
 HostEntry Resolve(const std::string& dosPath, bool forCreate) {
+    bool used = false;
+    HostEntry r = ResolveWith(dosPath, forCreate, true, used);
+    if (used && r.error != 0 && r.error != kFileNotFound) {
+        // A remembered directory on the way is missing: it may have gone or
+        // been renamed, so the host alone decides. (A last name that is not
+        // there, or one to create, was looked for in a directory that was
+        // just confirmed to be there.)
+        KnownDirectories().Clear();
+        r = ResolveWith(dosPath, forCreate, false, used);
+    }
+    return r;
+}
+
+namespace {
+
+HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered) {
     EnsureInit();
+    usedRemembered = false;
     HostEntry r;
     Table& t = T();
     if (dosPath.find('\0') != std::string::npos) {
@@ -323,10 +390,20 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
             known = false;
             continue;
         }
+        if (!last && remembered) {
+            if (const std::string* host = KnownDirectories().Find(cur, comps[i].name)) {
+                r.comps.push_back(*host);
+                cur = JoinHost(cur, {*host});
+                known = false;
+                usedRemembered = true;
+                continue;
+            }
+        }
         int err = 0;
-        std::string found = FindEntry(cur, comps[i].name, r.st, err);
+        bool dirSeen = false;
+        std::string found = FindEntry(cur, comps[i].name, r.st, err, dirSeen);
         if (found.empty()) {
-            if (!known && i > 0) {
+            if (!known && !dirSeen && i > 0) {
                 // The directory so far came from a current directory that
                 // may have gone since.
                 struct stat ds;
@@ -355,6 +432,7 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
             }
             return r;
         }
+        if (!last && S_ISDIR(r.st.st_mode)) KnownDirectories().Keep(cur, comps[i].name, found);
         r.comps.push_back(found);
         cur = JoinHost(cur, {found});
         known = true;
@@ -374,6 +452,8 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
     r.exists = true;
     return r;
 }
+
+}  // namespace
 
 uint8_t AttrOf(const std::string& name, const struct stat& st) {
     uint8_t a = 0;
@@ -536,6 +616,39 @@ Resolved ResolveForCreate(const std::string& dosPath) {
         r.exists = e.exists;
     }
     return r;
+}
+
+namespace {
+
+// The host directory a DOS directory path names, links resolved.
+std::optional<std::filesystem::path> CanonicalDirectory(const std::string& dosPath) {
+    std::error_code ec;
+    if (dosPath.empty()) {
+        auto here = std::filesystem::canonical(std::filesystem::current_path(ec), ec);
+        if (ec) return std::nullopt;
+        return here;
+    }
+    std::string path = dosPath;
+    const bool driveRoot = path.size() == 3 && path[1] == ':';
+    if (path.size() > 1 && !driveRoot && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const Resolved r = ResolveExisting(path);
+    if (!r.exists || r.host.empty()) return std::nullopt;
+    auto canonical = std::filesystem::canonical(r.host, ec);
+    if (ec || !std::filesystem::is_directory(canonical, ec)) return std::nullopt;
+    return canonical;
+}
+
+}  // namespace
+
+bool DirectoryIsOrHolds(const std::string& outer, const std::string& inner) {
+    const auto o = CanonicalDirectory(outer);
+    const auto i = CanonicalDirectory(inner);
+    if (!o || !i) return false;
+    auto ii = i->begin();
+    for (auto oi = o->begin(); oi != o->end(); ++oi, ++ii) {
+        if (ii == i->end() || *oi != *ii) return false;
+    }
+    return true;
 }
 
 }  // namespace dos

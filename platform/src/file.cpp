@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "dos/error.h"
+#include "dos/files.h"
 #include "hostpath.h"
 
 namespace dos {
@@ -173,6 +174,20 @@ int File::Size(uint32_t& size) const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return kDiskReadError;
     size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return kOk;
+}
+
+int File::Stamp(uint32_t& size, uint32_t& time, uint8_t& attr) const {
+    size = 0;
+    time = 0;
+    attr = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return kDiskReadError;
+    size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    time = PackHostTime(st.st_mtime);
+    const size_t cut = host_.rfind('/');
+    attr = detail::AttrOf(cut == std::string::npos ? host_ : host_.substr(cut + 1), st);
     return kOk;
 }
 

@@ -218,6 +218,15 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
     return names.empty() ? kFileNotFound : kOk;
 }
 
+int VisitNames(const std::string& dosDir, const std::function<void(const std::string& name)>& visit) {
+    HostEntry d = Resolve(dosDir.empty() ? "." : dosDir, false);
+    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
+    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
+    const int err = detail::VisitIndexed(d.host, [&visit](const detail::DirEntry& e) { visit(UpperAscii(e.name)); });
+    if (err) return err == ENOENT || err == ENOTDIR ? kPathNotFound : FromErrno(err);
+    return kOk;
+}
+
 int MakeDirectory(const std::string& path) {
     HostEntry e = Resolve(path, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
@@ -227,6 +236,7 @@ int MakeDirectory(const std::string& path) {
     detail::DirChange change(dir);
     if (mkdir(e.host.c_str(), 0777) != 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
     change.Added(name, DT_DIR);
+    detail::ForgetDirectories();
     return kOk;
 }
 
@@ -241,6 +251,7 @@ int RemoveDirectory(const std::string& path) {
     detail::DirChange change(dir);
     if (rmdir(e.host.c_str()) != 0) return FromErrno(errno);
     change.Removed(name);
+    detail::ForgetDirectories();
     return kOk;
 }
 
@@ -278,6 +289,7 @@ int RenameFileAs(const std::string& from, const std::string& to, const std::stri
     srcChange.emplace(srcDir);
     if (dstDir != srcDir) dstChange.emplace(dstDir);
     auto done = [&] {
+        if (type == DT_DIR) detail::ForgetDirectories();
         if (dstChange) {
             srcChange->Removed(srcName);
             dstChange->Added(dstName, type);
@@ -361,6 +373,21 @@ int SyncDirectory(const std::string& dosDir) {
     if (fd < 0) return FromErrno(errno);
     int r = kOk;
     if (fsync(fd) != 0 && errno != EINVAL) r = kDiskWriteError;
+    close(fd);
+    return r;
+}
+
+int SyncFileSystem(const std::string& dosDir) {
+    HostEntry e = Resolve(dosDir, false);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
+    int fd = open(e.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FromErrno(errno);
+    int r = kOk;
+    if (syncfs(fd) != 0) r = kDiskWriteError;
+    // The entries too, where the file system keeps them apart (no harm
+    // where syncfs has written them already).
+    if (r == kOk && fsync(fd) != 0 && errno != EINVAL) r = kDiskWriteError;
     close(fd);
     return r;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct HostEntry {
 // last component is not an error; host then names it in lower case.
 HostEntry Resolve(const std::string& dosPath, bool forCreate);
 
+// Forgets the host directories that Resolve remembers for the directories on
+// a path's way (after the layer removed or renamed a directory).
+void ForgetDirectories();
+
 // DOS attribute byte of a host entry called 'name' with the status 'st'.
 uint8_t AttrOf(const std::string& name, const struct stat& st);
 
@@ -52,6 +57,11 @@ struct DirEntry {
 // none. st receives its status; err a host errno when the directory could
 // not be read.
 std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err);
+
+// Calls 'visit' for every entry of a directory ("." and ".." left out), from
+// its index: the directory is read only when the index cannot be trusted
+// (see dirindex.cpp). Answers 0 or a host errno.
+int VisitIndexed(const std::string& dir, const std::function<void(const DirEntry&)>& visit);
 
 // Reads the entries of a directory ("." and ".." left out), refreshing its
 // index when one is kept. Answers 0 or a host errno.

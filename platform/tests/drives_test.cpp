@@ -68,6 +68,31 @@ TEST_F(Drives, ResolveFailuresGiveDosErrors) {
     }
 }
 
+// The directories on a path's way are looked up once and remembered; what
+// another program does to them meanwhile is still seen: a directory that
+// went, one renamed and another made in its place, a file in its place.
+TEST_F(Drives, DirectoriesThatChangeUnderARunAreSeen) {
+    fs::create_directories(root / "Game/Out");
+    testsupport::WriteFile(root / "Game/Out/A.REP", "first");
+    const std::string path = "OUT\\A.REP";
+    ASSERT_EQ(dos::ResolveExisting(path).host, (root / "Game/Out/A.REP").string());
+    ASSERT_EQ(dos::ResolveForCreate("OUT\\NEW.REP").host, (root / "Game/Out/new.rep").string());
+
+    fs::rename(root / "Game/Out", root / "Game/Old");
+    EXPECT_EQ(dos::ResolveExisting(path).error, dos::kPathNotFound);
+    EXPECT_EQ(dos::ResolveForCreate("OUT\\NEW.REP").error, dos::kPathNotFound);
+
+    fs::create_directories(root / "Game/OUT");
+    testsupport::WriteFile(root / "Game/OUT/a.rep", "second");
+    EXPECT_EQ(dos::ResolveExisting(path).host, (root / "Game/OUT/a.rep").string());
+    EXPECT_EQ(dos::ResolveExisting("out\\b.rep").error, dos::kFileNotFound);
+
+    fs::remove_all(root / "Game/OUT");
+    testsupport::WriteFile(root / "Game/out", "a file now");
+    EXPECT_EQ(dos::ResolveExisting(path).error, dos::kPathNotFound);
+    EXPECT_EQ(dos::ResolveExisting("OUT").host, (root / "Game/out").string());
+}
+
 TEST_F(Drives, ResolveForCreateReusesAnyCaseElseLowerCase) {
     dos::Resolved r = dos::ResolveForCreate("CONFIG.ZAV");
     EXPECT_EQ(r.error, 0);

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "dos/hostpaths.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/text.h"
 
 namespace zav::setup {
@@ -98,6 +99,8 @@ ConnectionResult WriteConnectionNetmail(const GameConfig& config, const std::str
 void SendConnectionNetmail(const std::string& attachPath, const std::string& address, char mailFlag) {
     GameConfig config;
     LoadGameConfig(config);
+    WriteLock lock;
+    if (!lock.Take()) return;
     const ConnectionResult r = WriteConnectionNetmail(config, attachPath, address, mailFlag);
     switch (r.Status) {
         case ConnectionSent::Written:

@@ -1,5 +1,7 @@
 #include "dialog_steps.h"
 
+#include <optional>
+
 #include "directories.h"
 #include "widgets.h"
 #include "zav/console.h"
@@ -14,9 +16,28 @@ namespace {
 
 bool gMessagePauses = false;
 
-void ThrowWhenInputEnded() {
-    if (io::Keys().Exhausted()) throw InputEnded{};
-}
+// The keys of the console editor for the time of one field. An ended
+// input would answer Enter there and so give the keys typed so far as the
+// answer, the field's own Enter never typed: the field is left instead.
+class FieldKeys final : public io::KeySource {
+public:
+    FieldKeys() : inner_(io::Keys()) { io::SetKeys(this); }
+    ~FieldKeys() override { io::SetKeys(&inner_); }
+    FieldKeys(const FieldKeys&) = delete;
+    FieldKeys& operator=(const FieldKeys&) = delete;
+
+    io::Key Read() override {
+        inner_.Wait(-1);
+        if (inner_.Exhausted()) throw InputEnded{};
+        return inner_.Read();
+    }
+    bool Wait(int ms) override { return inner_.Wait(ms); }
+    bool Exhausted() const override { return inner_.Exhausted(); }
+    std::optional<io::Key> Peek() override { return inner_.Peek(); }
+
+private:
+    io::KeySource& inner_;
+};
 
 // The node list's lines go to the program's sink of the moment; a message's
 // pause gets its empty line first.
@@ -61,13 +82,13 @@ NodeListInDialog::~NodeListInDialog() {
 void NodeListInDialog::MessagePauses(bool on) { gMessagePauses = on; }
 
 std::string EditLine(uint8_t maxLen, const CharSet& allowed) {
-    ThrowWhenInputEnded();
+    const FieldKeys keys;
     return InputText(maxLen, false, false, false, false, ' ', "", allowed);
 }
 
 std::string EditLineColour(uint8_t maxLen, bool forceUpper, uint8_t background, uint8_t fillChar,
                            const std::string& initial, const CharSet& allowed) {
-    ThrowWhenInputEnded();
+    const FieldKeys keys;
     // Upper-case fields also capitalise words and force lower case; the
     // upper-casing wins.
     return InputTextColor(maxLen, forceUpper, forceUpper, forceUpper, false, background, fillChar,
@@ -98,22 +119,21 @@ bool AcceptDirectory(std::string& path, DirectoryDialog form) {
         SayLine(" The directory " + path);
         SayLine(" does NOT exist. ");
     }
-    for (;;) {
-        Say(" [U]se it any way, [R]e-Enter, [C]reate it : ");
-        const uint8_t choice = ChoiceKey("URC", true);
-        if (choice == 'U') return true;
-        if (choice == 'R') return false;
-        std::string made;
-        if (MakeDirectoryOnCurrentDrive(path, made) != 0) {
-            SayLine(" Error Creating directory. ");
-            continue;
-        }
-        SayLine(" Directory: " + made + " created. ");
-        SayLine(form == DirectoryDialog::Add
-                    ? " Please check this is correct.  It will not work between drives."
-                    : " Please check that this is correct.  It will not work between drives.");
-        return true;
+    Say(" [U]se it any way, [R]e-Enter, [C]reate it : ");
+    const uint8_t choice = ChoiceKey("URC", true);
+    if (choice == 'U') return true;
+    if (choice == 'R') return false;
+    std::string made;
+    if (MakeDirectoryOnCurrentDrive(path, made) != 0) {
+        // The directory question is asked again, as after R.
+        SayLine(" Error Creating directory. ");
+        return false;
     }
+    SayLine(" Directory: " + made + " created. ");
+    SayLine(form == DirectoryDialog::Add
+                ? " Please check this is correct.  It will not work between drives."
+                : " Please check that this is correct.  It will not work between drives.");
+    return true;
 }
 
 }  // namespace zav::setup

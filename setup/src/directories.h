@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "dos/drives.h"
+
 namespace zav::setup {
 
 // Makes the directory that a path normalised by CheckPath names, on the
@@ -10,9 +12,7 @@ namespace zav::setup {
 // the DOS error (0 on success).
 int MakeDirectoryOnCurrentDrive(const std::string& normalisedPath, std::string& made);
 
-// Whether the directory 'outer' is the directory 'inner' or holds it
-// (directly or further down), as the host resolves both. False when either
-// does not resolve.
-bool DirectoryIsOrHolds(const std::string& outer, const std::string& inner);
+// Whether the directory 'outer' is the directory 'inner' or holds it.
+using dos::DirectoryIsOrHolds;
 
 }  // namespace zav::setup

@@ -7,6 +7,7 @@
 #include "dos/textfile.h"
 #include "textwriter.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/io/windows.h"
 #include "zav/text.h"
@@ -52,7 +53,8 @@ void DropFileDialog() {
             if (key.ch == 13) break;
         }
         if (!doorSys) {
-            EraseFile(kBbsNameFile);
+            WriteLock lock;
+            if (lock.Take()) EraseFile(kBbsNameFile);
             break;
         }
         SayLine();
@@ -61,7 +63,8 @@ void DropFileDialog() {
         SayLine();
         const std::string name = EditField(" What is your BBS's Name: ", 7, 0, 15, 1, current, kBbsNameMax, 176);
         if (!name.empty()) {
-            WriteBbsName(name);
+            WriteLock lock;
+            if (lock.Take()) WriteBbsName(name);
             break;
         }
     }

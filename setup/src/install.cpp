@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/gameconfig.h"
 #include "zav/io/windows.h"
 #include "zav/text.h"
@@ -213,7 +214,8 @@ void InstallDialog() {
     }
     SayLine();
     Say(" Save This Setup? : ");
-    if (AskYesNo('Y') != 'N') {
+    WriteLock lock;
+    if (AskYesNo('Y') != 'N' && lock.Take()) {
         if (const int rc = SaveGameConfig(answers); rc != 0) {
             // The old file is still in place; the sysop must know that the
             // answers were not kept.

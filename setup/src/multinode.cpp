@@ -2,6 +2,7 @@
 #include "multinode.h"
 
 #include <optional>
+#include <vector>
 
 #include "dialogs.h"
 #include "directories.h"
@@ -9,6 +10,7 @@
 #include "dos/textfile.h"
 #include "textwriter.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/io/windows.h"
 #include "zav/text.h"
@@ -53,11 +55,12 @@ int ChoosePackage(int choice) {
     }
 }
 
-// One directory question: none when the answer is empty (the dialog ends
-// without saving), else the normalised path that exists, was made, or is
-// to be used anyway.
-std::optional<std::string> AskDirectory() {
+// One directory question, its lines shown again whenever it is asked
+// again: none when the answer is empty (the dialog ends without saving),
+// else the normalised path that exists, was made, or is to be used anyway.
+std::optional<std::string> AskDirectory(const std::vector<std::string>& question) {
     for (;;) {
+        for (const std::string& line : question) SayLine(line);
         std::string path = EditField(" ", 15, 0, 3, 1, "", 65, 176);
         if (path.empty()) return std::nullopt;
         if (CheckPath(path)) return path;
@@ -130,7 +133,8 @@ void MultiNodeDialog() {
         io::CloseWindow();
     };
     if (choice == 5) {
-        EraseFile(kMultiNodeFile);
+        WriteLock lock;
+        if (lock.Take()) EraseFile(kMultiNodeFile);
         leave();
         return;
     }
@@ -145,19 +149,19 @@ void MultiNodeDialog() {
     SayLine();
     MultiNodeSettings settings;
     settings.Package = PackageStored(choice);
-    SayLine(" What is the path to the ZAV Directory?");
-    const auto gameDir = AskDirectory();
+    const auto gameDir = AskDirectory({" What is the path to the ZAV Directory?"});
     if (!gameDir) return leave();
     settings.GameDir = *gameDir;
-    SayLine(std::string(" What is the path to your main \"") + kPackages[choice].named + "\" directory.");
-    SayLine("  (eg. Shared/Common Directory) : ");
-    const auto bbsDir = AskDirectory();
+    const auto bbsDir = AskDirectory({std::string(" What is the path to your main \"") + kPackages[choice].named +
+                                          "\" directory.",
+                                      "  (eg. Shared/Common Directory) : "});
     if (!bbsDir) return leave();
     settings.BbsDir = *bbsDir;
     SayLine();
     Say(" Save this info? [Y/n] : ");
     if (AskYesNo('Y') == 'N') return leave();
-    WriteMultiNode(settings);
+    WriteLock lock;
+    if (lock.Take()) WriteMultiNode(settings);
     leave();
 }
 

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "dos/runtime.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/gameconfig.h"
 #include "zav/nodelist.h"
@@ -43,6 +44,8 @@ void DeleteBbs(NodeListInDialog& nodeList) {
     const auto n = AskEntryNumber("delete", nodeList);
     if (!n) return;
     nodeList.MessagePauses(true);
+    WriteLock lock;
+    if (!lock.Take()) return;
     CheckRewrite(DeleteNodeEntry(*n));
 }
 
@@ -104,10 +107,15 @@ void EditBbs(NodeListInDialog& nodeList) {
     nodeList.MessagePauses(true);
     // The end of input inside the edit abandons it, so that the node list
     // removes its partial NODES.$$$; the dialog then ends as it would.
+    // The lock is taken once the last field is answered, for the rest of
+    // the rewrite.
     bool inputEnded = false;
+    WriteLock lock;
     const NodeRewriteResult r = ReplaceNodeEntry(*n, [&](const NodeEntry& old) -> std::optional<NodeEntry> {
         try {
-            return EditEntry(old);
+            std::optional<NodeEntry> edited = EditEntry(old);
+            if (edited && !lock.Take()) return std::nullopt;
+            return edited;
         } catch (const InputEnded&) {
             inputEnded = true;
             return std::nullopt;
@@ -170,7 +178,11 @@ void AddBbs() {
     SayLine();
     Say(" Save this info? [Y/n] : ");
     if (AskYesNo('Y') == 'N') return;
-    if (const int rc = AddNodeEntry(entry); rc != 0) dos::RunError(rc);
+    {
+        WriteLock lock;
+        if (!lock.Take()) return;
+        if (const int rc = AddNodeEntry(entry); rc != 0) dos::RunError(rc);
+    }
 
     SayLine();
     GameConfig config;

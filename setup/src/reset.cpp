@@ -11,6 +11,7 @@
 #include "dos/textfile.h"
 #include "textwriter.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/gameconfig.h"
 #include "zav/io/windows.h"
@@ -111,6 +112,12 @@ void ResetDialog() {
         Say("   [Press Any Key]");
         ClearToEndOfLine();
     } else {
+        WriteLock lock;
+        if (!lock.Take()) {
+            CursorOn();
+            io::CloseWindow();
+            return;
+        }
         for (const char* name : kResetFiles) EraseFile(name);
         ClearLinkedDirectories();
         WriteNewsFile();

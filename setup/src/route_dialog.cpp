@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "dos/runtime.h"
 #include "widgets.h"
+#include "write_lock.h"
 #include "zav/console.h"
 #include "zav/nodelist.h"
 #include "zav/route_file.h"
@@ -48,6 +49,17 @@ public:
             }
         };
     }
+    // The lock taken once the last question is answered.
+    RouteMayWrite MayWrite(WriteLock& lock) {
+        return [this, &lock] {
+            try {
+                return lock.Take();
+            } catch (const InputEnded&) {
+                ended_ = true;
+                return false;
+            }
+        };
+    }
     void PassOnEnd() const {
         if (ended_) throw InputEnded{};
     }
@@ -58,7 +70,8 @@ private:
 
 void CreateRouteFileDialog() {
     BlockQuestions questions;
-    const RouteResult r = CreateRouteFile(questions.Ask());
+    WriteLock lock;
+    const RouteResult r = CreateRouteFile(questions.Ask(), questions.MayWrite(lock));
     questions.PassOnEnd();
     switch (r.Status) {
         case RouteChange::NoNodeList: SayLine("\xFE ERROR: NODES.CTL file not found."); break;
@@ -90,7 +103,8 @@ std::optional<int32_t> AskNodeNumber(const std::string& prompt) {
 
 void ApplyChange(int32_t uplink, int32_t routed) {
     BlockQuestions questions;
-    const RouteResult r = RouteVia(uplink, routed, questions.Ask());
+    WriteLock lock;
+    const RouteResult r = RouteVia(uplink, routed, questions.Ask(), questions.MayWrite(lock));
     questions.PassOnEnd();
     if (r.Status == RouteChange::Failed) dos::RunError(r.Error);
     if (r.Status == RouteChange::NoSuchEntry) {

@@ -16,6 +16,8 @@ constexpr int kPollMs = 250;
 }  // namespace
 
 io::Key NextKey() {
+    // Waits first: input that ends while the read waits would answer Enter.
+    io::Keys().Wait(-1);
     if (io::Keys().Exhausted()) throw InputEnded{};
     return io::Keys().Read();
 }

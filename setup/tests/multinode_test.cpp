@@ -83,7 +83,8 @@ TEST_F(MultiNodeTest, NotMultiNodeDeletesTheFile) {
     EXPECT_FALSE(Exists("Mnode.Ctl"));
     Type("\r");  // no file, preselected Not Multi-Node: nothing changes
     MultiNodeDialog();
-    EXPECT_TRUE(testsupport::ListDir(game()).empty());
+    // Only the lock file that the deletion took is left.
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"zav.lck"});
 }
 
 TEST_F(MultiNodeTest, OtherAsksForTheOtherBbsDirectory) {
@@ -133,6 +134,39 @@ TEST_F(MultiNodeTest, ACreationThatFailsAsksAgain) {
     bool failed = false;
     for (const auto& s : rec.seen) failed |= s.Has(" Error Creating directory. ");
     EXPECT_TRUE(failed);
+}
+
+// R, or a directory that cannot be made, asks the directory question
+// again: its lines, then the field.
+TEST_F(MultiNodeTest, ADirectoryAskedAgainShowsItsQuestion) {
+    const std::string game = Typed(this->game()) + "\r";
+    const std::string bbs = Typed(dir("bbs")) + "\r";
+    struct Case {
+        std::string keys;
+        const char* before;  // the row above the question asked again
+        const char* question;
+    };
+    const Case cases[] = {
+        {"q\r" + Typed(dir("gone")) + "\r" "r" + game + bbs, "[C]reate it : R",
+         " What is the path to the ZAV Directory?"},
+        {"q\r" + game + Typed(dir("gone")) + "\r" "r" + bbs, "[C]reate it : R",
+         " What is the path to your main \"QuickBBS\" directory."},
+        {"q\r" + game + Typed(dir("no") / "such") + "\r" "c" + bbs, " Error Creating directory. ",
+         " What is the path to your main \"QuickBBS\" directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        RecordingKeys rec(ui_.Keys());
+        Type(c.keys + "\r");
+        MultiNodeDialog();
+        EXPECT_EQ(ui_.Keys().Pending(), 0u);
+        EXPECT_EQ(Read("MNODE.CTL"), Lines({DosDir(this->game()), DosDir(dir("bbs")), "QuickBBS"}));
+        const setuptest::Snapshot& last = rec.seen.back();
+        int row = 1;
+        while (row < 25 && last.Text(1, row, 80).find(c.before) == std::string::npos) ++row;
+        ASSERT_LT(row, 25);
+        EXPECT_NE(last.Text(1, row + 1, 80).find(c.question), std::string::npos) << last.Text(1, row + 1, 80);
+    }
 }
 
 TEST_F(MultiNodeTest, LeavingEarlyKeepsTheFile) {

@@ -135,6 +135,27 @@ TEST_F(NodeListDialogTest, AddCreatesAMissingDirectory) {
     EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", normalised, "C"));
 }
 
+// A directory that cannot be made (its parent is missing) is reported and
+// the directory question is asked again, in Add as in Edit.
+TEST_F(NodeListDialogTest, ACreationThatFailsAsksForTheDirectoryAgain) {
+    const std::string bad = GameDir() + "no\\such";
+    const std::string good = NodeDir(9);
+    Type("A" "Beta\r" "1:200/2\r" "BET\r" + bad + "\r" "c" + good + "\r" "\r" "\r" "x");
+    Run();
+    EXPECT_TRUE(Says(" [U]se it any way, [R]e-Enter, [C]reate it : C\r\n"
+                     " Error Creating directory. \r\n"
+                     " What is the unique path you wish to use for Beta?\r\n"));
+    EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", good, "C"));
+
+    const std::string one = Read("nodes.ctl");
+    Type("E" "1\r" "\r" "\r" "\r" "\x19" + bad + "\r" "c" "\x19" + good + "\r" "\r");
+    Run();
+    EXPECT_TRUE(Says(" Error Creating directory. \r\n"
+                     " BBS Files Storage Directory:\r\n"));
+    EXPECT_EQ(Read("nodes.ctl"), one);
+    EXPECT_TRUE(Exists("nodes.bak"));
+}
+
 TEST_F(NodeListDialogTest, AMissingDirectoryUsedAnywayOrEnteredAgain) {
     // Keys other than U, R and C are shown and ignored; R asks again.
     Type("A" "Beta\r" "1:200/2\r" "BET\r" "\\nowhere\r" "xr" "\\nowhere2\r" "u" "\r" "\r" "x");

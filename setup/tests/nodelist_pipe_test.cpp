@@ -57,4 +57,23 @@ TEST_F(SetupFromAPipe, KeysEndingInsideTheRouteFileWriteNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "route.$$$"));
 }
 
+// The last key typed into a field is not an answer: the field's Enter never
+// came. A delete or an edit whose keys end there changes no file, the
+// backup of the last change included.
+TEST_F(SetupFromAPipe, KeysEndingInsideAFieldChangeNoFile) {
+    const std::string list = "1:1/1\r\nOne\r\nONE\r\n\r\nC\r\n";
+    const std::string backup = "1:1/9\r\nOld\r\nOLD\r\n\r\nN\r\n";
+    for (const std::string keys : {"D1", "E1", "E1\r\r\r\r\x19N"}) {
+        SCOPED_TRACE(keys);
+        WriteFile(dir_ / "nodes.ctl", list);
+        WriteFile(dir_ / "nodes.bak", backup);
+        const auto r = Run(kToNodeList + keys);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("Thank-You for using Zavorra"), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::ReadFile(dir_ / "nodes.ctl"), list);
+        EXPECT_EQ(testsupport::ReadFile(dir_ / "nodes.bak"), backup);
+        EXPECT_FALSE(fs::exists(dir_ / "nodes.$$$"));
+    }
+}
+
 }  // namespace

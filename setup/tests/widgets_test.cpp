@@ -130,4 +130,34 @@ TEST_F(WidgetsTest, QueuedKeysAreNotTypeAhead) {
     EXPECT_EQ(ui_.Keys().Pending(), 1u);
 }
 
+// Typed keys, then an input that ends while the next read waits for a key
+// (a pipe closed by its writer at that moment): the ended input answers
+// Enter, and that Enter is no answer.
+class EndsWhileWaiting final : public zav::io::KeySource {
+public:
+    explicit EndsWhileWaiting(std::string typed) : typed_(std::move(typed)) {}
+    zav::io::Key Read() override {
+        if (at_ < typed_.size()) return zav::io::KeyOf(static_cast<uint8_t>(typed_[at_++]));
+        ended_ = true;
+        return zav::io::KeyOf(13);
+    }
+    bool Wait(int ms) override {
+        if (at_ >= typed_.size() && ms != 0) ended_ = true;
+        return at_ < typed_.size() || ended_;
+    }
+    bool Exhausted() const override { return ended_; }
+
+private:
+    std::string typed_;
+    size_t at_ = 0;
+    bool ended_ = false;
+};
+
+TEST_F(WidgetsTest, InputThatEndsWhileAReadWaitsIsNoEnter) {
+    EndsWhileWaiting source("ab");
+    zav::io::SetKeys(&source);
+    EXPECT_THROW(EditField(" ", 7, 0, 15, 1, "", 5, 176), InputEnded);
+    zav::io::SetKeys(&ui_.Keys());
+}
+
 }  // namespace

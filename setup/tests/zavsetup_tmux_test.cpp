@@ -289,7 +289,8 @@ TEST_F(ZavsetupTmuxTest, MenuBarWindowsAndTheRowsThatFollowTheFiles) {
     EXPECT_EQ(after, before);
     t.Type("q");
     Finish(t);
-    EXPECT_TRUE(fs::is_empty(game()));
+    // Only the lock file that the writes took is left.
+    EXPECT_EQ(testsupport::ListDir(game()), std::vector<std::string>{"zav.lck"});
 }
 
 TEST_F(ZavsetupTmuxTest, ResetWithAFixedClock) {

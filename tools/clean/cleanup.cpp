@@ -1,5 +1,6 @@
 #include "cleanup.h"
 
+#include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/hints.h"
@@ -55,6 +56,16 @@ void CleanNodeDirectories(const std::string& ownCode, const PendingAttachments& 
         if (IsBlank(node)) continue;
         std::string dir = node.Directory;
         if (!CheckPath(dir)) Stop(" ERROR: Path in NODES.CTL does not exist: " + ShownText(dir), kExitNodeList);
+        // The game directory (an empty directory line means it too) and every
+        // directory above it hold the game's own files, whose names may begin
+        // with the own code (ZAV.CFG, ZAV.DAT for "ZAV"; NODES.CTL for
+        // "NOD"): such an entry is named and passed over.
+        if (dos::DirectoryIsOrHolds(dir, "")) {
+            Report(" Not cleaned: " +
+                   ShownText(dir.empty() ? node.BbsName + " names no directory, which is the game directory."
+                                         : UpperText(dir) + " (" + node.BbsName + ") is or holds the game directory."));
+            continue;
+        }
         Report(" Cleaning up: " + ShownText(UpperText(dir) + " (" + node.BbsName + ")"));
         SweepDirectory(dir, ownCode + "*.*", 0,
                        [&](const std::string& name) { return pending.Contains(name) || IsGameLock(name); });

@@ -4,7 +4,8 @@
 // directory below is one that each program, run without those options,
 // changes (zavclean deletes a stale transfer file, zavupgrd converts
 // CONFIG.ZAV, zavscore writes a board under the name it is given, zavpack
-// packs the game's attach), and it stays byte for byte as it was.
+// packs the game's attach; zavsetup, zavsysed and zavedit draw their
+// screens, the editors open ZAV.DAT), and it stays byte for byte as it was.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ protected:
     TempDir tmp_;
 };
 
-const char* const kPrograms[] = {"zavscore", "zavclean", "zavupgrd", "zavconf"};
+const char* const kPrograms[] = {"zavscore", "zavclean", "zavupgrd", "zavconf", "zavsetup", "zavsysed", "zavedit"};
 
 TEST_F(HelpOptions, AnswerWithUsageAndVersionAndTouchNothing) {
     const auto before = Snapshot(tmp_.path());
@@ -102,6 +103,13 @@ TEST_F(HelpOptions, WithoutThemEachProgramActs) {
     const RunResult h = RunIn("zavpack", {"/H"});
     EXPECT_EQ(h.exitCode, 1);
     EXPECT_NE(h.out.find("Command line: ZAVPACK <options>"), std::string::npos) << h.out;
+    // zavsetup and zavedit link the door kit, whose INFORMATION screen ends
+    // them with 255; zavsysed does not, and takes it as an ordinary parameter.
+    EXPECT_EQ(RunIn("zavsetup", {"INFORMATION"}).exitCode, 255);
+    EXPECT_EQ(RunIn("zavedit", {"information"}).exitCode, 255);
+    const RunResult s = RunIn("zavsysed", {"information"});
+    EXPECT_EQ(s.exitCode, 0) << s.out << s.err;
+    EXPECT_EQ(s.out.find("Usage:"), std::string::npos) << s.out;
 }
 
 }  // namespace

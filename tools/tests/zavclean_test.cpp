@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "testsupport/netmail.h"
 #include "testsupport/testsupport.h"
@@ -181,8 +183,7 @@ TEST(Zavclean, CleansNodeAndRoutedDirectoriesSparingPendingAttachments) {
                   Cleaning(g.Dos("node1") + " (Alpha BBS)") +                            //
                   Deleting(g.Dos("node1") + "XYZ0002.REP") + Deleting(g.Dos("node1") + "XYZ0003.REP") +
                   Deleting(g.Dos("node1") + "XYZ0004.REP") + Deleting(g.Dos("node1") + "XYZ0009.RET") +
-                  Cleaning(" (Beta BBS)") +                                              //
-                  Deleting("XYZ.REP") + Deleting("XYZ0006.SPY") +                        //
+                  "\xFE Not cleaned: Beta BBS names no directory, which is the game directory.\n" +
                   Cleaning(g.Dos("node3") + " (Gamma BBS)") +                            //
                   Deleting(g.Dos("node3") + "XYZ0007.ATK") +                             //
                   Cleaning(routeUp + " (*.MSG files)") + Deleting(route + "10.MSG") + Deleting(route + "SUB.MSG") +
@@ -196,12 +197,59 @@ TEST(Zavclean, CleansNodeAndRoutedDirectoriesSparingPendingAttachments) {
     EXPECT_EQ(r.err, "");
 
     EXPECT_EQ(g.List("node1"), Names({"XYZ0001.REP", "XYZ0005.RET", "ABC0001.REP", "A.RET", "XYZSUB.REP"}));
-    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "CONFIG.ZAV", "zav.lck"}));
+    EXPECT_EQ(g.List(""), Names({"ZAV.CFG", "NODES.CTL", "XYZ.REP", "XYZ0006.SPY", "CONFIG.ZAV", "zav.lck"}));
     EXPECT_EQ(g.List("node3"), Names({"xyz0001.rep"}));
     EXPECT_EQ(g.List("route"), Names({"XYZ.REP", "LOCAL.ATK", "COMMENTS.SPY", "CONFIG.ZAV", "USERON.ZAV",
                                       "XYZ0001.REP", "OTHER.TXT", "SUB.MSG", "FULL.RET"}));
     EXPECT_EQ(g.List("route/FULL.RET"), Names({"inner.ret"}));
     EXPECT_EQ(g.List("net").size(), 6u);  // messages are never touched
+}
+
+// With the own code "ZAV" the game's own files (ZAV.CFG, ZAV.DAT, ...) match
+// in the game directory: an entry whose directory is empty (the game
+// directory), is the game directory by any spelling or link, or lies above
+// it is named and passed over; the entries after it are cleaned as usual.
+TEST(Zavclean, TheGameDirectoryAndThoseAboveItAreNeverCleaned) {
+    // Each case: the directory line of the first entry and its line of the
+    // report, in the tree of the game given.
+    using Entry = std::pair<std::string, std::string>;
+    const auto passed = [](const std::string& dir) {
+        return "\xFE Not cleaned: " + dir + " (Game BBS) is or holds the game directory.\n";
+    };
+    const auto above = [](const Game& g) { return g.Dos("").substr(0, g.Dos("").size() - 5); };  // less "GAME\"
+    const std::function<Entry(const Game&)> cases[] = {
+        [](const Game&) {
+            return Entry{"", "\xFE Not cleaned: Game BBS names no directory, which is the game directory.\n"};
+        },
+        [&](const Game& g) { return Entry{g.Dos(""), passed(g.Dos(""))}; },
+        [&](const Game& g) { return Entry{g.DosLower("").substr(0, g.Dos("").size() - 1), passed(g.Dos(""))}; },
+        [&](const Game& g) { return Entry{g.Dos("link"), passed(g.Dos("link"))}; },
+        [&](const Game& g) { return Entry{above(g), passed(above(g))}; },
+    };
+    for (const auto& makeCase : cases) {
+        Game g;
+        const Entry entry = makeCase(g);
+        SCOPED_TRACE(entry.first);
+        g.Config(g.Dos("net"), "ZAV", "");
+        g.Dir("net");
+        g.Dir("game/sub");
+        fs::create_directory_symlink(g.Host(""), g.Host("link"));
+        g.Nodes({{"1:2/4", "Game BBS", "GAM", entry.first, "C"}, {"1:2/5", "Sub BBS", "SUB", g.Dos("game/sub"), "C"}});
+        for (auto n : {"ZAV.DAT", "ZAVPACK.CFG", "ZAV0001.REP"}) g.File(std::string("game/") + n);
+        for (auto n : {"ZAV.CFG", "ZAV.DAT", "ZAV0002.REP"}) g.File(std::string("game/sub/") + n);
+        g.File("ZAV.TXT");  // above the game directory
+
+        RunResult r = g.Clean();
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string sub = g.Dos("game/sub");
+        EXPECT_EQ(SortDeletions(r.out), SortDeletions(kBanner + kScanning + entry.second +
+                                                      Cleaning(sub + " (Sub BBS)") + Deleting(sub + "ZAV.CFG") +
+                                                      Deleting(sub + "ZAV.DAT") + Deleting(sub + "ZAV0002.REP")));
+        EXPECT_EQ(g.List(""),
+                  Names({"ZAV.CFG", "NODES.CTL", "ZAV.DAT", "ZAVPACK.CFG", "ZAV0001.REP", "sub", "zav.lck"}));
+        EXPECT_TRUE(fs::exists(g.Host("ZAV.TXT")));
+        EXPECT_TRUE(g.List("game/sub").empty());
+    }
 }
 
 // Without the own code every file of every node directory would match:

@@ -567,17 +567,16 @@ void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
         ErrorCode = static_cast<uint16_t>(rc);
         return;
     }
-    uint32_t size = 0;
-    if (int rc = f.Size(size)) {
+    // Size, date and time, attributes: of the file being read, from its
+    // descriptor.
+    uint32_t size = 0, stamp = 0;
+    uint8_t attr = 0;
+    if (int rc = f.Stamp(size, stamp, attr)) {
         ErrorCode = static_cast<uint16_t>(rc);
         return;
     }
     FileSize = size;
     EndOfInput = 0;
-    uint32_t stamp = 0;
-    dos::GetFileTime(fullName, stamp);
-    uint8_t attr = 0;
-    dos::GetFileAttr(fullName, attr);
     ShowFile(nullptr, fullName);
     if (!Progress(0, size)) {
         ErrorCode = kLzhStopped;

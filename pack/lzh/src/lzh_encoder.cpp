@@ -1,5 +1,6 @@
 // The -lh1- encoder: match finders over LHarc's trees, the greedy parse,
 // the adaptive Huffman coder, and the pipeline that runs them side by side.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -54,8 +55,15 @@ void MatchFinder::Start(int part, int parts, TreeLinks& links) {
     link_ = links.slot + part * TreeLinks::kStride;
     rootSlot_ = static_cast<uint32_t>(TreeLinks::kFinders * TreeLinks::kStride - part * TreeLinks::kStride) +
                 (static_cast<uint32_t>(part) << shift_);
-    for (uint32_t t = 0; t <= treeMask_; ++t) link_[rootSlot_ + t] = kNil;
-    for (int i = 0; i <= kWindow; ++i) dad_[i] = kNoSlot;
+    // The empty roots by doubling copies (wide stores): a member of a few
+    // hundred bytes must not pay for 65,536 single stores.
+    uint16_t* const roots = link_ + rootSlot_;
+    const size_t count = static_cast<size_t>(treeMask_) + 1;
+    roots[0] = kNil;
+    for (size_t done = 1; done < count; done *= 2)
+        std::memcpy(roots + done, roots, std::min(done, count - done) * sizeof *roots);
+    static_assert(kNoSlot == 0xFFFFFFFFu, "filled byte by byte");
+    std::memset(dad_, 0xFF, sizeof dad_);
 }
 
 // The trees are dealt out to the finders by a hash of their number (an odd

@@ -169,7 +169,7 @@ std::vector<std::string> RerouteLines(const std::vector<std::string>& lines, con
     return out;
 }
 
-RouteResult CreateRouteFile(const RouteQuestion& ask) {
+RouteResult CreateRouteFile(const RouteQuestion& ask, const RouteMayWrite& mayWrite) {
     if (!FileExists(kNodeListFile)) return {RouteChange::NoNodeList, 0, 0};
     if (!FileExists(kGameConfigFile)) return {RouteChange::NoGameConfig, 0, 0};
     GameConfig config;
@@ -186,6 +186,7 @@ RouteResult CreateRouteFile(const RouteQuestion& ask) {
             lines.push_back(std::move(l));
     }
     lines.push_back(kRouteFileEnd);
+    if (mayWrite && !mayWrite()) return {RouteChange::Abandoned, 0, 0};
 
     // The file appears complete or not at all.
     if (const int rc = WriteWhole(kRouteTemp, lines); rc != 0) return Failed(rc);
@@ -197,7 +198,7 @@ RouteResult CreateRouteFile(const RouteQuestion& ask) {
     return {RouteChange::Done, 0, 0};
 }
 
-RouteResult RouteVia(int uplink, int routed, const RouteQuestion& ask) {
+RouteResult RouteVia(int uplink, int routed, const RouteQuestion& ask, const RouteMayWrite& mayWrite) {
     if (!FileExists(kRouteFile) || !FileExists(kNodeListFile) || !FileExists(kGameConfigFile))
         return {RouteChange::NotChanged, 0, 0};
     const std::vector<NodeEntry> entries = ReadAllNodes();
@@ -228,6 +229,7 @@ RouteResult RouteVia(int uplink, int routed, const RouteQuestion& ask) {
         if (!blocks) return {RouteChange::Abandoned, 0, 0};
         fresh = std::move(*blocks);
     }
+    if (mayWrite && !mayWrite()) return {RouteChange::Abandoned, 0, 0};
 
     // The uplink's new blocks belong to ROUTE.CFG itself (and so to the
     // backup): the longer file takes the old one's place in one step.

@@ -5,6 +5,7 @@
 //   FAULTSHIM_OPEN=NAME:ERRNO    opening NAME for reading fails with ERRNO
 //   FAULTSHIM_READ=NAME          reading from NAME, once opened, fails (EIO)
 //   FAULTSHIM_UNLINK=NAME:ERRNO  deleting NAME fails with ERRNO
+//   FAULTSHIM_SYNCFS=ERRNO       flushing a whole file system (syncfs) fails
 // Everything else goes to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -48,6 +49,14 @@ const Fault& ReadFault() {
 const Fault& UnlinkFault() {
     static const Fault f = Parse("FAULTSHIM_UNLINK");
     return f;
+}
+
+int SyncFsFault() {
+    static const int error = [] {
+        const char* v = std::getenv("FAULTSHIM_SYNCFS");
+        return v != nullptr && *v != '\0' ? std::atoi(v) : 0;
+    }();
+    return error;
 }
 
 bool Names(const Fault& f, const char* path) {
@@ -167,6 +176,16 @@ int unlinkat(int dirfd, const char* path, int flags) {
     using Fn = int (*)(int, const char*, int);
     static Fn next = Next<Fn>("unlinkat");
     return next(dirfd, path, flags);
+}
+
+int syncfs(int fd) {
+    if (SyncFsFault() != 0) {
+        errno = SyncFsFault();
+        return -1;
+    }
+    using Fn = int (*)(int);
+    static Fn next = Next<Fn>("syncfs");
+    return next(fd);
 }
 
 }  // extern "C"

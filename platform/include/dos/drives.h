@@ -61,4 +61,10 @@ Resolved ResolveExisting(const std::string& dosPath);
 // otherwise the parent directory resolved and the new name in lower case.
 Resolved ResolveForCreate(const std::string& dosPath);
 
+// Whether the directory 'outer' is the directory 'inner' or holds it
+// (directly or further down), as the host resolves both: links followed,
+// so two DOS names of one host directory count as the same. An empty path
+// stands for the current directory. False when either does not resolve.
+bool DirectoryIsOrHolds(const std::string& outer, const std::string& inner);
+
 }  // namespace dos

@@ -30,6 +30,10 @@ public:
     int Seek(uint32_t pos);
     int Position(uint32_t& pos) const;
     int Size(uint32_t& size) const;
+    // Size, packed DOS date and time, and DOS attributes of the open file in
+    // one look at the descriptor (what GetFileTime and GetFileAttr give by
+    // name, of the very file that is being read).
+    int Stamp(uint32_t& size, uint32_t& time, uint8_t& attr) const;
     int Truncate();                           // cut at the current position
     int Flush();                              // to the host's disk (fsync)
 

@@ -3,6 +3,7 @@
 // Every call takes DOS paths and answers DOS error numbers.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ int FindNext(SearchRec& rec);
 // directory does not tell its kind (links, some file systems). Answers 0 or
 // what FindFirst answers (2 when nothing matched, 3, 15).
 int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names);
+// Calls 'visit' with the name (upper case) of every entry of a directory,
+// files and directories alike, in no particular order. The layer keeps an
+// index of the directory, so asking again while only this program changed
+// the directory reads nothing; a change by another program is seen as a
+// search would see it. Answers 0 or 3.
+int VisitNames(const std::string& dosDir, const std::function<void(const std::string& name)>& visit);
 
 // DOS wildcard match of an 8.3 name against an 8.3 pattern, as FindFirst does
 // it (name and extension compared apart, '*' fills the rest of its part).
@@ -69,6 +76,11 @@ int DeleteFile(const std::string& path);
 // Makes a directory's entries (creations, renames, deletions) durable on the
 // host's disk (fsync of the directory). 3 when it is not a directory.
 int SyncDirectory(const std::string& dosDir);
+// Makes everything written to the file system that holds the directory
+// durable on the host's disk at once (syncfs), the directory's entries
+// included: one flush for many files instead of one each. 3 when it is not
+// a directory, 101 when the host reports a write error.
+int SyncFileSystem(const std::string& dosDir);
 // Whether two paths name one existing entry of the host (also through
 // different drives, spellings or links).
 bool SameEntry(const std::string& a, const std::string& b);

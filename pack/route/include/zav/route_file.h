@@ -53,6 +53,11 @@ struct RouteAnswers {
 using RouteQuestion =
     std::function<std::optional<RouteAnswers>(const NodeEntry& entry, const std::string& akaDefault)>;
 
+// Asked once every question is answered, before the first file changes;
+// false refuses the change (Abandoned, nothing written). Setup takes the
+// game directory's lock here.
+using RouteMayWrite = std::function<bool()>;
+
 enum class RouteChange {
     Done,          // the file is written (and ROUTE.BAK holds the previous one)
     NoNodeList,    // NODES.CTL is missing; nothing written
@@ -73,13 +78,13 @@ struct RouteResult {
 // entry in order with the answers asked for it, "; End of File". The AKA
 // offered first is this BBS's address (ZAV.CFG line 2). An existing
 // ROUTE.CFG is never replaced (Failed).
-RouteResult CreateRouteFile(const RouteQuestion& ask);
+RouteResult CreateRouteFile(const RouteQuestion& ask, const RouteMayWrite& mayWrite = {});
 
 // Routes node B via node A (numbers of NODES.CTL entries, from 1). A
 // without a block of its own gets blocks appended to ROUTE.CFG first (one
 // for every entry with A's address); A equal to B drops A's block and
 // appends fresh ones at the end instead. Numbers that name no entry are
 // refused before any file is touched.
-RouteResult RouteVia(int uplink, int routed, const RouteQuestion& ask);
+RouteResult RouteVia(int uplink, int routed, const RouteQuestion& ask, const RouteMayWrite& mayWrite = {});
 
 }  // namespace zav
