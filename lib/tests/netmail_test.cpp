@@ -524,8 +524,8 @@ TEST_F(NetmailFolderTest, PastTheSignedRangeNumbersGoAboveEveryMessage) {
         fs::create_directories(folder_);
         for (const std::string& f : c.files) Put(f, "keep " + f);
         for (const std::string& expected : c.written) {
-            const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Hold,
-                                                  MsgKind::Plain, MsgFileFlag::None, false, false);
+            const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1},
+                                                  MsgPriority::Hold, MsgKind::Plain, MsgFileFlag::None, false, false);
             ASSERT_FALSE(w.Failed);
             EXPECT_EQ(w.Path, Netmail().NetmailPath + expected);
         }
@@ -536,7 +536,7 @@ TEST_F(NetmailFolderTest, PastTheSignedRangeNumbersGoAboveEveryMessage) {
 // Many messages in one run: each takes the next number.
 TEST_F(NetmailFolderTest, ManyMessagesCountUp) {
     for (int i = 2; i < 40; ++i) {
-        const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+        const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                                               MsgKind::Plain, MsgFileFlag::None, false, false);
         EXPECT_EQ(w.Path, Netmail().NetmailPath + std::to_string(i) + ".MSG");
     }
