@@ -84,7 +84,7 @@ void DeriveDropFileValues() {
     const size_t sp = space == std::string::npos ? 0 : space + 1;  // 1-based, 0 for none
     d.Baud = DropNumber(sp == 0 ? std::string() : d.BaudText.substr(0, sp - 1));
     const std::string parity = CharAt(d.BaudText, sp + 6);
-    d.Parity = parity.empty() ? ' ' : static_cast<char>(UpCaseChar(uint8_t(parity[0])));
+    d.Parity = parity.empty() ? ' ' : static_cast<char>(UpCaseChar(static_cast<uint8_t>(parity[0])));
     d.DataBits = DropNumber(CharAt(d.BaudText, sp + 8));
     d.StopBits = DropNumber(CharAt(d.BaudText, sp + 10));
     d.Port = static_cast<uint8_t>(DropNumber(CharAt(d.ComPortText, 4)) - 1);
@@ -92,7 +92,7 @@ void DeriveDropFileValues() {
     const size_t bbs = UpperText(d.BbsName).find("BBS");
     if (bbs != std::string::npos) {
         for (size_t i = bbs; i < bbs + 4 && i < d.BbsName.size(); ++i)
-            d.BbsName[i] = static_cast<char>(UpCaseChar(uint8_t(d.BbsName[i])));
+            d.BbsName[i] = static_cast<char>(UpCaseChar(static_cast<uint8_t>(d.BbsName[i])));
     }
 }
 
