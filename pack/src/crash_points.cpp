@@ -5,7 +5,7 @@
 #include "dos/faults.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -27,4 +27,4 @@ void CrashPoint() {
     dos::EndAbruptly(86);
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

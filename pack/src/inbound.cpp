@@ -15,7 +15,7 @@
 #include "zav/lzh.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -249,4 +249,4 @@ void RunUnpack(const zav::PackerConfig& config) {
     UnpackInbound(config.InboundDir, config.NetmailDir);
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

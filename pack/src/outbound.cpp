@@ -22,7 +22,7 @@
 #include "zav/route.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 OutboundLists& Outbound() { return zav::io::SessionRecord<OutboundLists>(&ResetOutboundLists); }
 
@@ -371,4 +371,4 @@ void RunPack(const zav::PackerConfig& config) {
     ReleaseLists();
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -9,7 +9,7 @@
 #include "zav/gameconfig.h"
 #include "zav/owned.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 // One game message waiting to go out, in the order the directory search
 // found the messages.
@@ -59,4 +59,4 @@ void PackAndSend(const zav::PackerConfig& config);
 // The whole of /P after the start-up checks.
 void RunPack(const zav::PackerConfig& config);
 
-}  // namespace zavpack
+}  // namespace zav::pack

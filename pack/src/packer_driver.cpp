@@ -14,7 +14,7 @@
 #include "zav/gameconfig.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -125,4 +125,4 @@ int RunPacker(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack
