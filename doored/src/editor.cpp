@@ -10,7 +10,7 @@
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 namespace {
 
@@ -479,4 +479,4 @@ int RunEditor(const std::vector<std::string>& params) {
     return 0;
 }
 
-}  // namespace zavedit
+}  // namespace zav::doored

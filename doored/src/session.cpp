@@ -9,7 +9,7 @@
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 namespace {
 
@@ -120,4 +120,4 @@ StartFlags StartSession(const std::vector<std::string>& params) {
     return flags;
 }
 
-}  // namespace zavedit
+}  // namespace zav::doored
