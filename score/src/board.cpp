@@ -3,7 +3,7 @@
 #include "zav/door.h"
 #include "zav/text.h"
 
-namespace zav {
+namespace zav::score {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::vector<std::string> MakeBoard(BoardKind kind, const std::vector<EmpireRecor
     return lines;
 }
 
-}  // namespace zav
+}  // namespace zav::score
