@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. This is the project's one test
-# command (README, .ci/run):
+# command (README, .ci/run). First it checks that only platform/ knows the
+# host (scripts/check-host-headers.sh), then:
 #   1. the normal build and all its tests;
 #   2. a second build with the address and undefined-behaviour sanitizers
 #      (gcc) running the same tests; any sanitizer report fails it, also one
@@ -77,6 +78,9 @@ report_skipped() {
 }
 rm -f build/ctest-results.xml build-asan/ctest-results.xml
 trap report_skipped EXIT
+
+stage "host headers and calls only in platform/"
+./scripts/check-host-headers.sh
 
 stage "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

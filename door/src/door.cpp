@@ -18,7 +18,7 @@ void ResetDoorSession() { Door() = DoorSession{}; }
 
 namespace {
 
-const char kFossilMark = char(237);
+const char kFossilMark = static_cast<char>(237);
 
 // The ANSI parameters per foreground colour (PC colour order); the reset
 // parameter 0 leads each, so a colour never inherits bold from the last.
@@ -160,7 +160,7 @@ bool RemoteCharWaiting() { return (dos::FossilPeek(Door().Port) >> 8) == 0; }
 
 uint8_t ReadRemoteChar() {
     if (!RemoteCharWaiting()) return 0;
-    return uint8_t(dos::FossilReceive(Door().Port));
+    return static_cast<uint8_t>(dos::FossilReceive(Door().Port));
 }
 
 bool SendChar(uint8_t ch) {
@@ -182,7 +182,7 @@ void SendText(const std::string& text) {
     if (Door().LocalMode || Door().OutputAborted || !Door().FossilPresent || text.empty()) return;
     for (char c : text) {
         BackgroundPoll();
-        SendChar(uint8_t(c));
+        SendChar(static_cast<uint8_t>(c));
     }
 }
 
@@ -196,7 +196,7 @@ void WriteText(const std::string& text) {
     for (char c : text) {
         BackgroundPoll();
         if (Door().OutputAborted) return;
-        SendChar(uint8_t(c));
+        SendChar(static_cast<uint8_t>(c));
         LocalWrite(std::string(1, c));
     }
 }
@@ -219,7 +219,7 @@ void WriteNumber(int32_t n) { WriteText(std::to_string(n)); }
 void WriteNumberLine(int32_t n) { WriteLine(std::to_string(n)); }
 
 void DoorEraseBack(uint8_t fill) {
-    WriteText(std::string{char(8), char(fill), char(8)});
+    WriteText(std::string{static_cast<char>(8), static_cast<char>(fill), static_cast<char>(8)});
 }
 
 std::string AnsiColour(uint8_t fg, uint8_t bg, bool blink) {
@@ -231,8 +231,8 @@ std::string AnsiColour(uint8_t fg, uint8_t bg, bool blink) {
 }
 
 std::string AvatarColour(uint8_t fg, uint8_t bg, bool blink) {
-    uint8_t attr = uint8_t((fg & 15) + 16 * (bg & 7) + (blink ? 128 : 0));
-    return std::string{char(22), char(1), char(attr)};
+    uint8_t attr = static_cast<uint8_t>((fg & 15) + 16 * (bg & 7) + (blink ? 128 : 0));
+    return std::string{static_cast<char>(22), static_cast<char>(1), static_cast<char>(attr)};
 }
 
 void SetColour(uint8_t fg, uint8_t bg, bool blink) {
@@ -243,7 +243,7 @@ void SetColour(uint8_t fg, uint8_t bg, bool blink) {
     if (!ScreenUnit().IsMonochrome) {
         // As Turbo Pascal's TextColor takes a byte: bit 7 blinks, the low
         // four bits are the colour.
-        dos::TextColor(uint8_t(fg + (blink ? 128 : 0)));
+        dos::TextColor(static_cast<uint8_t>(fg + (blink ? 128 : 0)));
         dos::TextBackground(bg);
     }
     Door().CurFg = fg;
@@ -257,10 +257,12 @@ void DoorGotoXY(uint8_t column, uint8_t row) {
         dos::GotoXY(column, row);
         return;
     }
-    dos::FossilSetCursor(uint8_t(row - 1), uint8_t(column - 1));
+    dos::FossilSetCursor(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
     std::string seq;
     if (Door().AnsiOn) seq = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    if (Door().AvatarOn) seq = std::string{char(22), char(8), char(row), char(column)};
+    if (Door().AvatarOn)
+        seq = std::string{static_cast<char>(22), static_cast<char>(8), static_cast<char>(row),
+                          static_cast<char>(column)};
     if (!Door().LocalMode) SendText(seq);
 }
 

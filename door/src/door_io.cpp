@@ -44,7 +44,7 @@ io::Key DoorKeys::TakeCaller() {
     // A 0-prefixed pair: the byte after it is the scan code (it follows at
     // once; the driver's receive sleeps until it comes or the line is gone).
     uint16_t next = dos::FossilReceive(Door().Port);
-    uint8_t scan = (next & 0xFF00) ? 0 : uint8_t(next);
+    uint8_t scan = (next & 0xFF00) ? 0 : static_cast<uint8_t>(next);
     return io::Key{0, scan, io::KeyOrigin::Caller};
 }
 
@@ -86,7 +86,7 @@ bool DoorKeys::Wait(int ms) {
             // Rounded up, so that no pass comes round without sleeping.
             auto left = deadline - Clock::now();
             if (left <= Clock::duration::zero()) return false;
-            pass = std::min<int>(pass, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            pass = std::min<int>(pass, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
         Sleep(pass);
     }
@@ -104,7 +104,7 @@ std::optional<io::Key> DoorKeys::Peek() {
     }
     if (CallerWaiting()) {
         uint16_t c = dos::FossilPeek(Door().Port);
-        return io::KeyOf(uint8_t(c), io::KeyOrigin::Caller);
+        return io::KeyOf(static_cast<uint8_t>(c), io::KeyOrigin::Caller);
     }
     if (Exhausted()) return io::keys::Enter;
     return std::nullopt;
@@ -122,7 +122,7 @@ bool DoorKeys::Exhausted() const {
 void DoorSink::Write(std::string_view cp437) { WriteText(std::string(cp437)); }
 void DoorSink::WriteLine(std::string_view cp437) { zav::WriteLine(std::string(cp437)); }
 void DoorSink::SetColour(uint8_t fg, uint8_t bg, bool blink) { zav::SetColour(fg, bg, blink); }
-void DoorSink::GotoXY(int col, int row) { DoorGotoXY(uint8_t(col), uint8_t(row)); }
+void DoorSink::GotoXY(int col, int row) { DoorGotoXY(static_cast<uint8_t>(col), static_cast<uint8_t>(row)); }
 void DoorSink::EraseBack(uint8_t fill) { DoorEraseBack(fill); }
 
 }  // namespace zav

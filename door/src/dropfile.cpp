@@ -10,7 +10,7 @@ namespace zav {
 
 namespace {
 
-const char kFrame = char(237);
+const char kFrame = static_cast<char>(237);
 
 // Line processing: words in capitals, runs of blanks squeezed.
 std::string Proper(const std::string& line) { return ProperText(line, FullSet()); }
@@ -36,7 +36,7 @@ std::string Trimmed(const std::string& s) {
 uint16_t DropNumber(const std::string& text) {
     int32_t value = 0;
     if (!ParseNumber(SqueezeText(text), value)) dos::Halt(0);
-    return uint16_t(value);
+    return static_cast<uint16_t>(value);
 }
 
 std::string CheckDropFile(const std::string& directory, const std::string& fileName) {
@@ -64,11 +64,11 @@ void ApplyDropFileLine(int lineNumber, const std::string& rawLine) {
         case 3: d.SysopLastName = Name(line, 35); break;
         case 4: d.ComPortText = Bounded(Proper(line), 4); break;
         case 5: d.BaudText = Bounded(Proper(line), 20); break;
-        case 6: d.NetworkType = uint8_t(DropNumber(line)); break;
+        case 6: d.NetworkType = static_cast<uint8_t>(DropNumber(line)); break;
         case 7: d.UserFirstName = Name(line, 35); break;
         case 8: d.UserLastName = Name(line, 35); break;
         case 9: d.City = Name(line, 25); break;
-        case 10: d.GraphicsMode = uint8_t(DropNumber(line)); break;
+        case 10: d.GraphicsMode = static_cast<uint8_t>(DropNumber(line)); break;
         case 11: d.SecurityLevel = DropNumber(line); break;
         case 12: d.DropMinutes = DropNumber(line); break;
         default: break;  // later lines are read and ignored
@@ -84,15 +84,15 @@ void DeriveDropFileValues() {
     const size_t sp = space == std::string::npos ? 0 : space + 1;  // 1-based, 0 for none
     d.Baud = DropNumber(sp == 0 ? std::string() : d.BaudText.substr(0, sp - 1));
     const std::string parity = CharAt(d.BaudText, sp + 6);
-    d.Parity = parity.empty() ? ' ' : char(UpCaseChar(uint8_t(parity[0])));
+    d.Parity = parity.empty() ? ' ' : static_cast<char>(UpCaseChar(static_cast<uint8_t>(parity[0])));
     d.DataBits = DropNumber(CharAt(d.BaudText, sp + 8));
     d.StopBits = DropNumber(CharAt(d.BaudText, sp + 10));
-    d.Port = uint8_t(DropNumber(CharAt(d.ComPortText, 4)) - 1);
+    d.Port = static_cast<uint8_t>(DropNumber(CharAt(d.ComPortText, 4)) - 1);
 
     const size_t bbs = UpperText(d.BbsName).find("BBS");
     if (bbs != std::string::npos) {
         for (size_t i = bbs; i < bbs + 4 && i < d.BbsName.size(); ++i)
-            d.BbsName[i] = char(UpCaseChar(uint8_t(d.BbsName[i])));
+            d.BbsName[i] = static_cast<char>(UpCaseChar(static_cast<uint8_t>(d.BbsName[i])));
     }
 }
 

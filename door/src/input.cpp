@@ -44,7 +44,7 @@ bool NextKey(io::Key& key, int ms) {
 
 KeySet DoorPrintableSet() {
     KeySet s;
-    for (int c = 32; c <= 126; ++c) s.set(size_t(c));
+    for (int c = 32; c <= 126; ++c) s.set(static_cast<size_t>(c));
     return s;
 }
 
@@ -148,7 +148,7 @@ std::string DoorInputText(uint8_t maxLen, bool properCapitals, bool allLower, bo
             const char lit = tmpl[text.size()];
             WriteText(std::string(1, lit));
             text += lit;
-            fromTemplate += char(1);
+            fromTemplate += static_cast<char>(1);
         }
         uint8_t key = GetKey();
         if (allLower) key = LoCaseChar(key);
@@ -168,9 +168,9 @@ std::string DoorInputText(uint8_t maxLen, bool properCapitals, bool allLower, bo
         }
         if (key == kEnter) break;
         if (text.size() < maxLen && allowed.test(key)) {
-            text += char(key);
-            fromTemplate += char(0);
-            WriteText(std::string(1, char(masked ? maskChar : key)));
+            text += static_cast<char>(key);
+            fromTemplate += static_cast<char>(0);
+            WriteText(std::string(1, static_cast<char>(masked ? maskChar : key)));
         }
     }
     return text;
@@ -197,11 +197,11 @@ std::string DoorEditField(const std::string& prompt, uint8_t promptFg, uint8_t p
     const int startCol = dos::WhereX(), startRow = dos::WhereY();
     WriteText(defaultText);
     const int endCol = dos::WhereX(), endRow = dos::WhereY();
-    const int leftEdge = endCol - int(defaultText.size());
+    const int leftEdge = endCol - static_cast<int>(defaultText.size());
     if (d.AnsiOn || d.AvatarOn) {
         if (width > defaultText.size())
-            WriteText(std::string(width - defaultText.size(), char(fill)));
-        DoorGotoXY(uint8_t(endCol), uint8_t(endRow));
+            WriteText(std::string(width - defaultText.size(), static_cast<char>(fill)));
+        DoorGotoXY(static_cast<uint8_t>(endCol), static_cast<uint8_t>(endRow));
     }
 
     std::string text = defaultText;
@@ -219,8 +219,8 @@ std::string DoorEditField(const std::string& prompt, uint8_t promptFg, uint8_t p
         } else if (key == kEnter) {
             break;
         } else {
-            WriteText(std::string(1, char(key)));
-            text += char(key);
+            WriteText(std::string(1, static_cast<char>(key)));
+            text += static_cast<char>(key);
         }
     }
     d.AllowedKeys = savedKeys;

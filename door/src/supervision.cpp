@@ -45,7 +45,7 @@ std::array<std::array<std::string, 2>, 4> DefaultStatusBars() {
     std::array<std::array<std::string, 2>, 4> bars;
     bars[3][0] =
         "Sysop Keys: Alt-H: Hang Up Alt-X: Forced Exit [F10],Alt-C: Chat Alt-J: Dos Shell";
-    bars[3][1] = std::string(13, ' ') + char(24) + " - Inc Time  " + char(25) +
+    bars[3][1] = std::string(13, ' ') + static_cast<char>(24) + " - Inc Time  " + static_cast<char>(25) +
                  " - Dec Time  [F1]..[F4] Toggle Status Bars";
     return bars;
 }
@@ -120,7 +120,7 @@ int16_t MinutesLeft(const TimeOfDay& end, const dos::DateTime& now) {
     if (now.hour > endHour) endHour += 24;  // the end lies after midnight
     int minutes = (endHour * 60 + end.minute) - (now.hour * 60 + now.minute);
     if (end.second > now.second) ++minutes;
-    return int16_t(minutes);
+    return static_cast<int16_t>(minutes);
 }
 
 int16_t MinutesLeft() {
@@ -131,7 +131,7 @@ int16_t MinutesLeft() {
 void CheckTime() {
     DoorSession& d = Door();
     int16_t left = MinutesLeft();
-    if (left <= int16_t(d.WarnMinutes) && !d.TimeWarned) {
+    if (left <= static_cast<int16_t>(d.WarnMinutes) && !d.TimeWarned) {
         d.TimeWarned = true;
         // The warning's own output polls; the limit is off meanwhile so
         // that it cannot come round again inside itself.
@@ -149,9 +149,9 @@ void TwoMinuteWarning() {
     const bool blink = d.CurBlink != 0;
     SetColour(4, 0, true);
     if (d.LocalMode) {
-        WriteLine(std::string(1, char(7)) + "*WARNING* Two minutes remaining.");
+        WriteLine(std::string(1, static_cast<char>(7)) + "*WARNING* Two minutes remaining.");
     } else {
-        SendText(std::string(1, char(7)));
+        SendText(std::string(1, static_cast<char>(7)));
         WriteLine("*WARNING* Two minutes remaining.");
     }
     SetColour(fg, bg, blink);
@@ -181,7 +181,7 @@ uint16_t ActivitySecond(const dos::DateTime& now) {
     // Just after midnight the hour counts as 24, so that a wait that
     // began before midnight keeps counting up.
     if (hour == 0 && now.minute < Door().InactivitySeconds / 60) hour = 24;
-    return uint16_t(hour * 3600 + now.minute * 60 + now.second);
+    return static_cast<uint16_t>(hour * 3600 + now.minute * 60 + now.second);
 }
 
 void StampActivity() {
@@ -191,11 +191,11 @@ void StampActivity() {
 
 void CheckInactivity() {
     DoorSession& d = Door();
-    const uint16_t elapsed = uint16_t(ActivitySecond(dos::Now()) - d.LastActivity);
+    const uint16_t elapsed = static_cast<uint16_t>(ActivitySecond(dos::Now()) - d.LastActivity);
     if (!d.InactivityWarned && elapsed >= d.InactivitySeconds - d.InactivitySeconds / 3) {
         const uint8_t fg = d.CurFg, bg = d.CurBg;
         const bool blink = d.CurBlink != 0;
-        WriteLine(std::string(1, char(7)));
+        WriteLine(std::string(1, static_cast<char>(7)));
         SetColour(4, 0, false);
         WriteLine("*WARNING* You will be disconnected for inactivity very soon.");
         WriteLine();
@@ -226,7 +226,7 @@ void DrawStatusBar() {
     SetWindowRows(24, 25);
     uint8_t fg = d.StatusBarFg, bg = d.StatusBarBg;
     if (ScreenUnit().IsMonochrome) fg = 0, bg = 7;
-    const uint8_t barAttr = uint8_t((fg & 15) | (bg & 7) << 4);
+    const uint8_t barAttr = static_cast<uint8_t>((fg & 15) | (bg & 7) << 4);
     dos::SetTextAttr(barAttr);
     dos::ClrScr();
     const dos::DateTime now = dos::Now();
@@ -249,7 +249,7 @@ void HandleSysopKey(uint8_t scanCode) {
     DoorSession& d = Door();
     if (!d.SysopKeysOn) return;
     if (scanCode >= scan::F1 && scanCode <= scan::F4) {
-        d.StatusBarNumber = uint8_t(scanCode - scan::F1 + 1);
+        d.StatusBarNumber = static_cast<uint8_t>(scanCode - scan::F1 + 1);
         DrawStatusBar();
         return;
     }
@@ -322,7 +322,7 @@ void Chat() {
                 for (size_t i = 0; i < word.size(); ++i) DoorEraseBack(' ');
                 WriteLine();
                 WriteText(word);
-                column = int(word.size());
+                column = static_cast<int>(word.size());
                 word.clear();
             }
             uint8_t source = 0;
@@ -343,8 +343,8 @@ void Chat() {
                 continue;
             }
             if (key >= 32 && key <= 126) {
-                if (key != ' ') word += char(key);
-                WriteText(std::string(1, char(key)));
+                if (key != ' ') word += static_cast<char>(key);
+                WriteText(std::string(1, static_cast<char>(key)));
                 ++column;
             }
         }

@@ -6,7 +6,7 @@
 #include "zav/io/keys.h"
 #include "zav/io/sink.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 void InstallDoorForms() {
     static zav::DoorKeys keys;
@@ -16,4 +16,4 @@ void InstallDoorForms() {
     zav::io::SetSink(&sink);
 }
 
-}  // namespace zavedit
+}  // namespace zav::doored

@@ -3,8 +3,8 @@
 // io::Sink() serves the caller and the local screen at once.
 #pragma once
 
-namespace zavedit {
+namespace zav::doored {
 
 void InstallDoorForms();
 
-}  // namespace zavedit
+}  // namespace zav::doored

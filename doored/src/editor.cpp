@@ -10,7 +10,7 @@
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 namespace {
 
@@ -20,7 +20,7 @@ using zav::SetColour;
 using zav::WriteLine;
 using zav::WriteText;
 
-const std::string kMark(1, char(254));
+const std::string kMark(1, static_cast<char>(254));
 const char* const kFileName = "Zav.Dat";
 const uint8_t kFieldFill = 178;
 
@@ -44,9 +44,9 @@ void PagePause(int& counter) {
     SetColour(15, 0, false);
     WriteText(" [ENTER] to continue");
     zav::GetKey();
-    zav::DoorGotoXY(1, uint8_t(row));
+    zav::DoorGotoXY(1, static_cast<uint8_t>(row));
     WriteText(std::string(34, ' '));
-    zav::DoorGotoXY(1, uint8_t(row));
+    zav::DoorGotoXY(1, static_cast<uint8_t>(row));
     counter = 0;
 }
 
@@ -293,14 +293,14 @@ void ShowAccountScreen(EditorState& st) {
     SetFg(2);
     WriteText("      Acc#: ");
     SetFg(4);
-    WriteLine(std::string(1, char(r.Letter)));
+    WriteLine(std::string(1, static_cast<char>(r.Letter)));
     WriteLine(std::string(14, ' ') + r.Alias);
     BlankLines(2);
 
     zav::DoorGotoXY(1, 6);
     for (int i = 0; i < 20; ++i) {
         const AccountItem& item = kItems[i];
-        if (i % 2 == 1) zav::DoorGotoXY(38, uint8_t(6 + i / 2));  // the left item's row
+        if (i % 2 == 1) zav::DoorGotoXY(38, static_cast<uint8_t>(6 + i / 2));  // the left item's row
         SetFg(15);
         WriteText(item.number);
         SetFg(2);
@@ -392,7 +392,7 @@ void ShowPlayers(EmpireFile& file) {
         if (rec.Deleted != 0) continue;
         if (++counter > 23) PagePause(counter);
         SetFg(15);
-        WriteText(std::string(1, char(rec.Letter)));
+        WriteText(std::string(1, static_cast<char>(rec.Letter)));
         SetFg(4);
         WriteText("  " + rec.RealName);
         if (rec.RealName.size() <= 26) WriteText(std::string(27 - rec.RealName.size(), ' '));
@@ -410,14 +410,15 @@ void ShowPlayers(EmpireFile& file) {
     while (file.ReadNext(rec)) {
         if (rec.Deleted != 1) continue;
         SetFg(15);
-        WriteText(std::string(1, char(rec.Letter)));
+        WriteText(std::string(1, static_cast<char>(rec.Letter)));
         SetFg(8);
         WriteLine("  " + rec.Alias);
         ++deleted;
         if (++counter > 21) PagePause(counter);
     }
     if (deleted == 0)
-        WriteLine(std::string("  ") + char(237) + " No Deleted User Records Found " + char(237));
+        WriteLine(std::string("  ") + static_cast<char>(237) + " No Deleted User Records Found " +
+                  static_cast<char>(237));
     SetFg(5);
     WriteLine();
 }
@@ -478,4 +479,4 @@ int RunEditor(const std::vector<std::string>& params) {
     return 0;
 }
 
-}  // namespace zavedit
+}  // namespace zav::doored

@@ -9,7 +9,7 @@
 
 #include "zav/empire.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 // The whole program after the kit's start-up: session start, banner,
 // editing loop, the screen given back. Answers the exit code of a normal
@@ -23,4 +23,4 @@ void ShowPlayers(zav::EmpireFile& file);
 
 constexpr const char* kBannerTitle = " ZAV User Editor  -  Version 0.05";
 
-}  // namespace zavedit
+}  // namespace zav::doored

@@ -9,11 +9,11 @@
 #include "zav/screenimage.h"
 #include "zav/text.h"
 
-namespace zavedit {
+namespace zav::doored {
 
 namespace {
 
-const std::string kMark(1, char(254));
+const std::string kMark(1, static_cast<char>(254));
 
 void Local(const std::string& line = "") { dos::ConWriteLine(line); }
 
@@ -120,4 +120,4 @@ StartFlags StartSession(const std::vector<std::string>& params) {
     return flags;
 }
 
-}  // namespace zavedit
+}  // namespace zav::doored

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zavedit {
+namespace zav::doored {
 
 // Exit codes of the session start.
 constexpr int kWrongPathExit = 13;     // a parameter without DORINFO1.DEF there
@@ -25,4 +25,4 @@ StartFlags StartSession(const std::vector<std::string>& params);
 // The four status bars of the door editor (the fourth keeps the kit's).
 void FillStatusBars(const StartFlags& flags);
 
-}  // namespace zavedit
+}  // namespace zav::doored

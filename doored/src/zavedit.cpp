@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     zav::KitStartup(argc, argv);
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-    dos::Halt(zavedit::RunEditor(params));
+    dos::Halt(zav::doored::RunEditor(params));
 }

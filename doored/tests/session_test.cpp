@@ -23,7 +23,7 @@ std::string Drop(const std::string& com, const std::string& graphics, const std:
 
 TEST(StartSession, WithoutParametersTheSysopIsAtTheConsole) {
     testsupport::UiHarness h;
-    zavedit::StartSession({});
+    zav::doored::StartSession({});
     EXPECT_TRUE(Door().LocalMode);
     EXPECT_FALSE(Door().StatusBarOn);
     EXPECT_EQ(MinutesLeft(), 90);
@@ -36,7 +36,7 @@ TEST(StartSession, Com0InAnyCaseIsLocalWithTheFilesGraphics) {
     TempDir dir;
     testsupport::WriteFile(dir / "DORINFO1.DEF", Drop("cOm0", "1", "5"));
     testsupport::UiHarness h;
-    auto flags = zavedit::StartSession({DosPath(dir.path())});
+    auto flags = zav::doored::StartSession({DosPath(dir.path())});
     EXPECT_TRUE(flags.DropFileGiven);
     EXPECT_TRUE(Door().LocalMode);
     EXPECT_EQ(MinutesLeft(), 90);  // not the file's 5
@@ -50,7 +50,7 @@ TEST(StartSession, ARemoteSysopOnCom1WithAnsiAndAvatar) {
     testsupport::UiHarness h;
     h.ConnectCaller();
     Door().FossilPresent = true;
-    auto flags = zavedit::StartSession({DosPath(dir.path())});
+    auto flags = zav::doored::StartSession({DosPath(dir.path())});
     EXPECT_EQ(flags.DropFileDir, UpperText(DosPath(dir.path())));  // the parameter upper-cased
     EXPECT_FALSE(Door().LocalMode);
     EXPECT_TRUE(Door().PortOpen);

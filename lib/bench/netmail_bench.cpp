@@ -37,14 +37,6 @@ Folder& TheFolder() {
     return folder;
 }
 
-NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node) {
-    NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
-}
-
 void BM_HighestMsgNumber(benchmark::State& state) {
     TheFolder();
     for (auto _ : state) {
@@ -62,7 +54,7 @@ void BM_WriteNetmail(benchmark::State& state) {
     for (auto _ : state) {
         const NetmailWritten w =
             WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTABCDE.ZAV",
-                         Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Crash, MsgKind::FileAttach,
+                         Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Crash, MsgKind::FileAttach,
                          MsgFileFlag::KillSent, false, false);
         state.PauseTiming();
         fs::remove(folder.net / std::to_string(kMessages + 1).append(".msg"));

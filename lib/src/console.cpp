@@ -105,8 +105,7 @@ uint16_t VideoSegment() { return dos::BiosVideoMode() == 7 ? 0xB000 : 0xB800; }
 
 // The monochrome and the colour adapter's text memory are both the one
 // in-memory screen of the host.
-uint8_t* TextSegmentMemory(uint16_t segment) {
-    (void)segment;
+uint8_t* TextSegmentMemory([[maybe_unused]] uint16_t segment) {
     return dos::VideoMemory();
 }
 

@@ -16,17 +16,17 @@ namespace {
 namespace off = empire_offset;
 
 int32_t GetLong(const EmpireBytes& b, size_t at) {
-    uint32_t v = uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                 uint32_t(b[at + 3]) << 24;
+    uint32_t v = static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+                 static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
     return static_cast<int32_t>(v);
 }
 
 void PutLong(EmpireBytes& b, size_t at, int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-    b[at + 2] = uint8_t(v >> 16);
-    b[at + 3] = uint8_t(v >> 24);
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+    b[at + 2] = static_cast<uint8_t>(v >> 16);
+    b[at + 3] = static_cast<uint8_t>(v >> 24);
 }
 
 // A length-prefixed text of at most 35 characters. A length byte above 35
@@ -43,8 +43,8 @@ std::string GetName(const EmpireBytes& b, size_t at) {
 void PutName(EmpireBytes& b, size_t at, const std::string& text) {
     if (text == GetName(b, at)) return;
     size_t len = text.size() < kEmpireNameMax ? text.size() : kEmpireNameMax;
-    b[at] = uint8_t(len);
-    for (size_t i = 0; i < len; ++i) b[at + 1 + i] = uint8_t(text[i]);
+    b[at] = static_cast<uint8_t>(len);
+    for (size_t i = 0; i < len; ++i) b[at + 1 + i] = static_cast<uint8_t>(text[i]);
 }
 
 // The 32-bit fields in record order, for the codec.
@@ -102,9 +102,9 @@ EmpireBytes EmpireRecord::ToBytes() const {
 }
 
 int32_t PlanetTotal(const EmpireRecord& rec) {
-    uint32_t sum = uint32_t(rec.UrbanPlanets) + uint32_t(rec.FoodPlanets) +
-                   uint32_t(rec.IndustrialPlanets) + uint32_t(rec.ArmyCampPlanets) +
-                   uint32_t(rec.TouristPlanets) + uint32_t(rec.MiningPlanets);
+    uint32_t sum = static_cast<uint32_t>(rec.UrbanPlanets) + static_cast<uint32_t>(rec.FoodPlanets) +
+                   static_cast<uint32_t>(rec.IndustrialPlanets) + static_cast<uint32_t>(rec.ArmyCampPlanets) +
+                   static_cast<uint32_t>(rec.TouristPlanets) + static_cast<uint32_t>(rec.MiningPlanets);
     return static_cast<int32_t>(sum);
 }
 
@@ -148,7 +148,7 @@ bool EmpireFile::AtEnd() { return Position() >= RecordCount(); }
 
 void EmpireFile::Seek(uint32_t record) {
     if (record > RecordCount()) dos::RunError(dos::kDiskReadError);
-    dos::CheckIo(file_.Seek(record * uint32_t(kEmpireRecordSize)));
+    dos::CheckIo(file_.Seek(record * static_cast<uint32_t>(kEmpireRecordSize)));
 }
 
 void EmpireFile::Read(EmpireRecord& rec) {

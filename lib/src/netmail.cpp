@@ -292,12 +292,11 @@ std::string BuildNetmail(const std::string& toName, const std::string& fromName,
     std::string out(bytes.begin(), bytes.end());
 
     if (dest.Zone != orig.Zone || Netmail().AlwaysIntl) {
-        out += Kludge("INTL " + U(dest.Zone) + ":" + U(dest.Net) + "/" + U(dest.Node) + " " +
-                      U(orig.Zone) + ":" + U(orig.Net) + "/" + U(orig.Node));
+        out += Kludge("INTL " + AddressText(dest) + " " + AddressText(orig));
     }
     if (dest.Point != 0) out += Kludge("TOPT " + U(dest.Point));
     if (orig.Point != 0) out += Kludge("FMPT " + U(orig.Point));
-    out += Kludge("MSGID: " + U(orig.Zone) + ":" + U(orig.Net) + "/" + U(orig.Node) + " " + serial);
+    out += Kludge("MSGID: " + AddressText(orig) + " " + serial);
     if (!Netmail().PidText.empty()) out += Kludge("PID: " + Netmail().PidText);
     std::string flags;
     if (immediate) flags += " IMM";

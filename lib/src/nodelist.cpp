@@ -69,7 +69,7 @@ int CopyRest(dos::TextFile& in, dos::TextFile& out) {
         if (const int rc = WriteNodeEntry(out, ReadNodeEntry(in)); rc != 0) return rc;
     }
     // Rotating a list whose tail could not be read would lose that tail.
-    return EndedByFailure(in) ? int(dos::kDiskReadError) : 0;
+    return EndedByFailure(in) ? static_cast<int>(dos::kDiskReadError) : 0;
 }
 
 // Whether the text of a file stops inside a line. A Ctrl-Z that ends the
@@ -92,7 +92,7 @@ bool EndsInsideALine(const std::string& name) {
 NodeRewriteResult Fail(int error) {
     // What was written so far is of no use; the list itself is untouched.
     EraseFile(kNodeListTemp);
-    return {NodeRewrite::Failed, error == 0 ? int(dos::kDiskWriteError) : error};
+    return {NodeRewrite::Failed, error == 0 ? static_cast<int>(dos::kDiskWriteError) : error};
 }
 
 // The rewrite of Setup's delete and replace: entry n dropped (no edit) or
@@ -190,12 +190,6 @@ std::optional<MailFlag> MailFlagFromLetter(char letter) {
         default: return std::nullopt;
     }
 }
-
-std::string AddressText(uint16_t zone, uint16_t net, uint16_t node) {
-    return LongText(zone) + ":" + LongText(net) + "/" + LongText(node);
-}
-
-std::string AddressText(const NetAddress& a) { return AddressText(a.Zone, a.Net, a.Node); }
 
 void SetNodeListUser(NodeListUser user) { gUser = user; }
 NodeListUser GetNodeListUser() { return gUser; }

@@ -414,14 +414,15 @@ protected:
     // it stands when it never does), trailing blanks dropped.
     std::string FieldLine(const std::string& want) {
         std::string line;
-        for (int i = 0; i < 60; ++i) {
-            const std::string pane = tmux_->CaptureUntil("Field:");
-            const size_t at = pane.find("Field:");
-            line = at == std::string::npos ? "" : pane.substr(at, pane.find('\n', at) - at);
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            if (line == want) break;
-            usleep(50 * 1000);
-        }
+        testsupport::Eventually(
+            [&] {
+                const std::string pane = tmux_->CaptureUntil("Field:");
+                const size_t at = pane.find("Field:");
+                line = at == std::string::npos ? "" : pane.substr(at, pane.find('\n', at) - at);
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                return line == want;
+            },
+            testsupport::kPatience, std::chrono::milliseconds(50));
         return line;
     }
     // The probe's result file appears complete (it is renamed into place).
@@ -496,11 +497,12 @@ TEST_F(ConsoleInTmux, WindowStackAsTheTerminalShowsIt) {
     const std::string lowerActive = "\u2554" + repeat("\u2550", 16) + " Lower ";
     // The frame comes first; the cells below the lower window follow in the
     // same refresh: read again until the upper window's last row is gone.
-    for (int i = 0; i < 100; ++i) {
-        rows = rowsOf(tmux_->CaptureUntil(lowerActive));
-        if (rows.size() >= 18 && rows[17].find_first_not_of(' ') == std::string::npos) break;
-        usleep(20 * 1000);
-    }
+    testsupport::Eventually(
+        [&] {
+            rows = rowsOf(tmux_->CaptureUntil(lowerActive));
+            return rows.size() >= 18 && rows[17].find_first_not_of(' ') == std::string::npos;
+        },
+        testsupport::kPatience, std::chrono::milliseconds(20));
     ASSERT_GE(rows.size(), 18u);
     EXPECT_EQ(rows[2].substr(4), lowerActive + repeat("\u2550", 16) + "\u2557");
     EXPECT_EQ(rows[8].find("inside"), std::string::npos) << rows[8];

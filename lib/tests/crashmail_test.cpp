@@ -34,14 +34,6 @@ std::string FindCrashmail() {
 
 std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
-NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node) {
-    NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
-}
-
 // One message of a type 2 packet, as CrashMail packs it.
 struct PackedMsg {
     uint16_t origNode = 0, destNode = 0, origNet = 0, destNet = 0, attr = 0;
@@ -140,7 +132,7 @@ protected:
         WriteFile(file, "packet " + name);
         const NetmailWritten w =
             WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", file.string(),
-                         Addr(1, 3, node), Addr(1, 2, 1), priority, MsgKind::FileAttach,
+                         Address{1, 3, node}, Address{1, 2, 1}, priority, MsgKind::FileAttach,
                          MsgFileFlag::KillSent, false, false);
         EXPECT_FALSE(w.Failed);
         return w.Path;
@@ -231,7 +223,7 @@ TEST_F(CrashmailTest, ExportsAttachesWithTheirFlavour) {
 // of its own address, and the destination is still right.
 TEST_F(CrashmailTest, SameZoneWithoutIntl) {
     Netmail().AlwaysIntl = false;
-    WriteNetmail("Sysop", "Sysop", "hello", Addr(1, 2, 1), Addr(1, 2, 1), MsgPriority::Normal,
+    WriteNetmail("Sysop", "Sysop", "hello", Address{1, 2, 1}, Address{1, 2, 1}, MsgPriority::Normal,
                  MsgKind::Plain, MsgFileFlag::None, false, false);
     Attach("pktzone.zav", 9, MsgPriority::Crash);
     const auto r = Scan();
@@ -246,10 +238,10 @@ TEST_F(CrashmailTest, SameZoneWithoutIntl) {
 // "/" for "\": a mailer on Linux cannot open C:/ZAV/ROUTE/... . Packet
 // messages for a Linux mailer need a subject it can resolve.
 TEST_F(CrashmailTest, DosPathSubjectIsPassedOnLiterally) {
-    WriteNetmail("Sysop", "Sysop", "hello", Addr(1, 2, 1), Addr(1, 2, 1), MsgPriority::Normal,
+    WriteNetmail("Sysop", "Sysop", "hello", Address{1, 2, 1}, Address{1, 2, 1}, MsgPriority::Normal,
                  MsgKind::Plain, MsgFileFlag::None, false, false);
     WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\ROUTE\\PKTABCDE.ZAV",
-                 Addr(1, 3, 7), Addr(1, 2, 1), MsgPriority::Hold, MsgKind::FileAttach,
+                 Address{1, 3, 7}, Address{1, 2, 1}, MsgPriority::Hold, MsgKind::FileAttach,
                  MsgFileFlag::KillSent, false, false);
     const auto r = Scan();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

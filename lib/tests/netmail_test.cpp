@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 
 std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
-NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point = 0) {
-    NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    a.Point = point;
-    return a;
-}
-
 dos::DateTime Moment(int y, int mo, int d, int h, int mi, int s) {
     dos::DateTime t;
     t.year = y;
@@ -116,8 +107,8 @@ TEST(FieldTextTest, StopsAtZeroOrWidthLessOne) {
 TEST_F(NetmailTest, PacketMessageByteForByte) {
     Netmail().PidText = "ZAV Pack v1.00";
     const std::string bytes = BuildNetmail(
-        "A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\ROUTE\\PKTAB123.ZAV", Addr(1, 2, 3),
-        Addr(1, 2, 1), MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::KillSent, false,
+        "A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\ROUTE\\PKTAB123.ZAV", Address{1, 2, 3},
+        Address{1, 2, 1}, MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::KillSent, false,
         false, Moment(1993, 1, 3, 9, 5, 7), "243cfabc");
     std::string want;
     want += std::string("ZAV Pack v1.00") + '\0' + std::string(20, ' ') + '\0';
@@ -163,7 +154,7 @@ TEST_F(NetmailTest, NineAttributeValues) {
     };
     for (const Case& c : cases) {
         const std::string bytes =
-            BuildNetmail("to", "from", "subj", Addr(1, 2, 3), Addr(1, 2, 1), c.priority, c.kind,
+            BuildNetmail("to", "from", "subj", Address{1, 2, 3}, Address{1, 2, 1}, c.priority, c.kind,
                          MsgFileFlag::None, false, false, Moment(1993, 1, 3, 9, 5, 7), "00000000");
         EXPECT_EQ(bytes.substr(186, 2), Word(c.attr)) << std::hex << c.attr;
     }
@@ -180,45 +171,45 @@ TEST_F(NetmailTest, KludgeLines) {
         const char* kludges;
     };
     const Case cases[] = {
-        {"same zone, AlwaysIntl off", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::None,
+        {"same zone, AlwaysIntl off", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::None,
          false, false, "\x01MSGID: 1:2/1 abcdef01\r\n"},
-        {"same zone, AlwaysIntl on", Addr(1, 2, 3), Addr(1, 2, 1), true, "", MsgFileFlag::None,
+        {"same zone, AlwaysIntl on", Address{1, 2, 3}, Address{1, 2, 1}, true, "", MsgFileFlag::None,
          false, false, "\x01INTL 1:2/3 1:2/1\r\n\x01MSGID: 1:2/1 abcdef01\r\n"},
-        {"other zone, AlwaysIntl off", Addr(2, 345, 67), Addr(1, 2, 1), false, "",
+        {"other zone, AlwaysIntl off", Address{2, 345, 67}, Address{1, 2, 1}, false, "",
          MsgFileFlag::None, false, false,
          "\x01INTL 2:345/67 1:2/1\r\n\x01MSGID: 1:2/1 abcdef01\r\n"},
-        {"points", Addr(1, 2, 3, 4), Addr(1, 2, 1, 65535), false, "", MsgFileFlag::None, false,
+        {"points", Address{1, 2, 3, 4}, Address{1, 2, 1, 65535}, false, "", MsgFileFlag::None, false,
          false, "\x01TOPT 4\r\n\x01" "FMPT 65535\r\n\x01MSGID: 1:2/1 abcdef01\r\n"},
-        {"origin point only", Addr(1, 2, 3), Addr(1, 2, 1, 7), false, "", MsgFileFlag::None, false,
+        {"origin point only", Address{1, 2, 3}, Address{1, 2, 1, 7}, false, "", MsgFileFlag::None, false,
          false, "\x01" "FMPT 7\r\n\x01MSGID: 1:2/1 abcdef01\r\n"},
-        {"largest numbers", Addr(65535, 65535, 65535), Addr(0, 0, 0), false, "",
+        {"largest numbers", Address{65535, 65535, 65535}, Address{0, 0, 0}, false, "",
          MsgFileFlag::None, false, false,
          "\x01INTL 65535:65535/65535 0:0/0\r\n\x01MSGID: 0:0/0 abcdef01\r\n"},
-        {"PID", Addr(1, 2, 3), Addr(1, 2, 1), false, "ZAV Setup", MsgFileFlag::None, false, false,
+        {"PID", Address{1, 2, 3}, Address{1, 2, 1}, false, "ZAV Setup", MsgFileFlag::None, false, false,
          "\x01MSGID: 1:2/1 abcdef01\r\n\x01PID: ZAV Setup\r\n"},
-        {"FLAGS IMM", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::None, false, true,
+        {"FLAGS IMM", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::None, false, true,
          "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM\r\n"},
-        {"FLAGS DIR", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::None, true, false,
+        {"FLAGS DIR", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::None, true, false,
          "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS DIR\r\n"},
-        {"FLAGS TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent, false,
+        {"FLAGS TFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::TruncateSent, false,
          false, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS TFS\r\n"},
-        {"FLAGS KFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::KillSent, false, false,
+        {"FLAGS KFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::KillSent, false, false,
          "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS KFS\r\n"},
-        {"FLAGS IMM DIR", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::None, true, true,
+        {"FLAGS IMM DIR", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::None, true, true,
          "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM DIR\r\n"},
-        {"FLAGS IMM TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent,
+        {"FLAGS IMM TFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::TruncateSent,
          false, true, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM TFS\r\n"},
-        {"FLAGS DIR KFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::KillSent, true,
+        {"FLAGS DIR KFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::KillSent, true,
          false, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS DIR KFS\r\n"},
-        {"FLAGS IMM DIR KFS, everything", Addr(2, 3, 4, 5), Addr(1, 2, 1, 6), false, "P",
+        {"FLAGS IMM DIR KFS, everything", Address{2, 3, 4, 5}, Address{1, 2, 1, 6}, false, "P",
          MsgFileFlag::KillSent, true, true,
          "\x01INTL 2:3/4 1:2/1\r\n\x01TOPT 5\r\n\x01" "FMPT 6\r\n\x01MSGID: 1:2/1 abcdef01\r\n"
          "\x01PID: P\r\n\x01" "FLAGS IMM DIR KFS\r\n"},
-        {"FLAGS IMM DIR TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent,
+        {"FLAGS IMM DIR TFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::TruncateSent,
          true, true, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM DIR TFS\r\n"},
-        {"FLAGS IMM KFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::KillSent, false,
+        {"FLAGS IMM KFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::KillSent, false,
          true, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS IMM KFS\r\n"},
-        {"FLAGS DIR TFS", Addr(1, 2, 3), Addr(1, 2, 1), false, "", MsgFileFlag::TruncateSent, true,
+        {"FLAGS DIR TFS", Address{1, 2, 3}, Address{1, 2, 1}, false, "", MsgFileFlag::TruncateSent, true,
          false, "\x01MSGID: 1:2/1 abcdef01\r\n\x01" "FLAGS DIR TFS\r\n"},
     };
     for (const Case& c : cases) {
@@ -255,7 +246,7 @@ TEST_F(NetmailTest, NamesAndSubjectsAtAndOverTheirLimits) {
     };
     for (const Case& c : names) {
         const std::string bytes =
-            BuildNetmail(c.name, c.name, "s", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+            BuildNetmail(c.name, c.name, "s", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                          MsgKind::Plain, MsgFileFlag::None, false, false,
                          Moment(1993, 1, 3, 9, 5, 7), "00000000");
         EXPECT_EQ(bytes.substr(0, 36), c.field) << c.name.size();
@@ -282,7 +273,7 @@ TEST_F(NetmailTest, NamesAndSubjectsAtAndOverTheirLimits) {
     for (const SubjectCase& c : subjects) {
         Netmail().MarkSubject = c.mark;
         const std::string bytes =
-            BuildNetmail("t", "f", c.subject, Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+            BuildNetmail("t", "f", c.subject, Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                          MsgKind::FileAttach, c.flag, false, false, Moment(1993, 1, 3, 9, 5, 7),
                          "00000000");
         EXPECT_EQ(bytes.substr(72, 72), c.text + std::string(72 - c.text.size(), '\0'))
@@ -302,7 +293,7 @@ TEST_F(NetmailTest, DateField) {
         {Moment(2024, 6, 10, 12, 30, 1), "10 Jun 24  12:30:01"},
     };
     for (const Case& c : cases) {
-        const std::string bytes = BuildNetmail("t", "f", "s", Addr(1, 2, 3), Addr(1, 2, 1),
+        const std::string bytes = BuildNetmail("t", "f", "s", Address{1, 2, 3}, Address{1, 2, 1},
                                                MsgPriority::Normal, MsgKind::Plain,
                                                MsgFileFlag::None, false, false, c.t, "00000000");
         EXPECT_EQ(bytes.substr(144, 20), std::string(c.text) + '\0') << c.text;
@@ -441,7 +432,7 @@ TEST_F(NetmailFolderTest, HighestNumber) {
 
 TEST_F(NetmailFolderTest, WriteNumbersAfterTheHighestInLowerCase) {
     auto write = [] {
-        return WriteNetmail("To", "ZAV", "C:\\X.REP", Addr(1, 2, 3), Addr(1, 2, 1),
+        return WriteNetmail("To", "ZAV", "C:\\X.REP", Address{1, 2, 3}, Address{1, 2, 1},
                             MsgPriority::Normal, MsgKind::FileAttach, MsgFileFlag::KillSent, false,
                             false);
     };
@@ -479,7 +470,7 @@ TEST_F(NetmailFolderTest, WrittenFileIsTheMessageByteForByte) {
     Netmail().MarkSubject = true;
     const NetmailWritten w =
         WriteNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTAB123.ZAV",
-                     Addr(2, 3, 4, 5), Addr(1, 2, 1), MsgPriority::Hold, MsgKind::FileAttach,
+                     Address{2, 3, 4, 5}, Address{1, 2, 1}, MsgPriority::Hold, MsgKind::FileAttach,
                      MsgFileFlag::TruncateSent, true, false);
     dos::SetClockForTest(std::nullopt);
     ASSERT_FALSE(w.Failed);
@@ -489,7 +480,7 @@ TEST_F(NetmailFolderTest, WrittenFileIsTheMessageByteForByte) {
     const std::string serial = bytes.substr(at + 14, 8);
     EXPECT_EQ(serial.substr(0, 4), "33cf");
     EXPECT_EQ(bytes, BuildNetmail("A Remote Solar System", "ZAV Pack v1.00", "C:\\ZAV\\PKTAB123.ZAV",
-                                  Addr(2, 3, 4, 5), Addr(1, 2, 1), MsgPriority::Hold,
+                                  Address{2, 3, 4, 5}, Address{1, 2, 1}, MsgPriority::Hold,
                                   MsgKind::FileAttach, MsgFileFlag::TruncateSent, true, false, when,
                                   serial));
     EXPECT_EQ(bytes.substr(72, 21), std::string("#C:\\ZAV\\PKTAB123.ZAV") + '\0');
@@ -505,7 +496,7 @@ TEST_F(NetmailFolderTest, WriteNeverReplacesAnExistingMessage) {
     Put("32767.msg");
     Put("32768.msg", "keep me");
     const NetmailWritten w =
-        WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Hold,
+        WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Hold,
                      MsgKind::Plain, MsgFileFlag::None, false, false);
     ASSERT_FALSE(w.Failed);
     EXPECT_EQ(w.Path, Netmail().NetmailPath + "32769.MSG");
@@ -533,8 +524,8 @@ TEST_F(NetmailFolderTest, PastTheSignedRangeNumbersGoAboveEveryMessage) {
         fs::create_directories(folder_);
         for (const std::string& f : c.files) Put(f, "keep " + f);
         for (const std::string& expected : c.written) {
-            const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Hold,
-                                                  MsgKind::Plain, MsgFileFlag::None, false, false);
+            const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1},
+                                                  MsgPriority::Hold, MsgKind::Plain, MsgFileFlag::None, false, false);
             ASSERT_FALSE(w.Failed);
             EXPECT_EQ(w.Path, Netmail().NetmailPath + expected);
         }
@@ -545,7 +536,7 @@ TEST_F(NetmailFolderTest, PastTheSignedRangeNumbersGoAboveEveryMessage) {
 // Many messages in one run: each takes the next number.
 TEST_F(NetmailFolderTest, ManyMessagesCountUp) {
     for (int i = 2; i < 40; ++i) {
-        const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+        const NetmailWritten w = WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                                               MsgKind::Plain, MsgFileFlag::None, false, false);
         EXPECT_EQ(w.Path, Netmail().NetmailPath + std::to_string(i) + ".MSG");
     }
@@ -557,7 +548,7 @@ TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
                                     std::string("Q:\\NET\\")}) {
         Netmail().NetmailPath = path;
         const NetmailWritten w =
-            WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+            WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                          MsgKind::Plain, MsgFileFlag::None, false, false);
         EXPECT_TRUE(w.Failed) << path;
     }
@@ -568,7 +559,7 @@ TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
 TEST_F(NetmailFolderTest, WritesWithoutSyncToo) {
     Netmail().SyncNetmail = false;
     const NetmailWritten w =
-        WriteNetmail("To", "ZAV", "S", Addr(1, 2, 3), Addr(1, 2, 1), MsgPriority::Normal,
+        WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal,
                      MsgKind::Plain, MsgFileFlag::None, false, false);
     ASSERT_FALSE(w.Failed);
     EXPECT_TRUE(fs::exists(folder_ / "2.msg"));

@@ -17,14 +17,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node) {
-    NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
-}
-
 class NetmailTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +46,7 @@ TEST_F(NetmailTextTest, TheTextFollowsTheKludgesAsItStands) {
     for (int n = 1; n <= 7; ++n) WriteFile(dir_ / (std::to_string(n) + ".msg"), std::string(190, 'x'));
     const std::string text = "Hello there.  No line end and no terminator.";
     const NetmailWritten w =
-        WriteNetmailWithText("To", "From", "C:\\X.REP", Addr(1, 2, 3), Addr(1, 2, 4),
+        WriteNetmailWithText("To", "From", "C:\\X.REP", Address{1, 2, 3}, Address{1, 2, 4},
                              MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::None, true,
                              true, text);
     ASSERT_FALSE(w.Failed);
@@ -63,7 +55,7 @@ TEST_F(NetmailTextTest, TheTextFollowsTheKludgesAsItStands) {
     const size_t id = bytes.find("\x01MSGID: 1:2/4 ");
     ASSERT_NE(id, std::string::npos);
     const std::string serial = bytes.substr(id + 14, 8);
-    EXPECT_EQ(bytes, BuildNetmail("To", "From", "C:\\X.REP", Addr(1, 2, 3), Addr(1, 2, 4),
+    EXPECT_EQ(bytes, BuildNetmail("To", "From", "C:\\X.REP", Address{1, 2, 3}, Address{1, 2, 4},
                                   MsgPriority::Crash, MsgKind::FileAttach, MsgFileFlag::None,
                                   true, true, when_, serial) +
                          text);
@@ -73,7 +65,7 @@ TEST_F(NetmailTextTest, TheTextFollowsTheKludgesAsItStands) {
 
 TEST_F(NetmailTextTest, NoFolderWritesNothing) {
     Netmail().NetmailPath = testsupport::DosPath(dir_ / "missing", true);
-    const NetmailWritten w = WriteNetmailWithText("To", "From", "S", Addr(1, 2, 3), Addr(1, 2, 4),
+    const NetmailWritten w = WriteNetmailWithText("To", "From", "S", Address{1, 2, 3}, Address{1, 2, 4},
                                                   MsgPriority::Normal, MsgKind::Plain,
                                                   MsgFileFlag::None, false, false, "text");
     EXPECT_TRUE(w.Failed);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directory(scratch.Path("inbound"));
     scratch.Put("inbound/pkt00001.zav", data, size);
 
-    zavpack::UnpackInbound("C:\\INBOUND\\");
+    zav::pack::UnpackInbound("C:\\INBOUND\\");
 
     for (const auto& e : fs::directory_iterator(scratch.Dir())) {
         if (e.path().filename() != "inbound") {

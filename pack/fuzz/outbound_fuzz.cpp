@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const zav::MsgHeader h = zav::ParseMsgHeader(bytes);
     const bool waiting = zav::IsOutboundGameAttach(h) && (h.Attribute & 0x0008) == 0;
 
-    zavpack::ScanOutbound();
-    if (zavpack::Outbound().Attaches.Count != (waiting ? 1u : 0u)) std::abort();
-    if (const zavpack::OutboundAttach* a = zavpack::Outbound().Attaches.Head) {
-        if (a->MsgNumber != 12 || a->DestZone != h.DestZone || a->DestNet != h.DestNet || a->DestNode != h.DestNode)
+    zav::pack::ScanOutbound();
+    if (zav::pack::Outbound().Attaches.Count() != (waiting ? 1u : 0u)) std::abort();
+    if (const zav::pack::OutboundAttach* a = zav::pack::Outbound().Attaches.Head) {
+        if (a->MsgNumber != 12 || a->Dest != zav::Address{h.DestZone, h.DestNet, h.DestNode})
             std::abort();
         if (a->Path.size() > 255) std::abort();
     }
-    zavpack::ReleaseLists();
+    zav::pack::ReleaseLists();
     zav::Netmail().MarkSubject = false;
     return 0;
 }

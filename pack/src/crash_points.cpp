@@ -1,21 +1,19 @@
 #include "crash_points.h"
 
-#include <unistd.h>
+#include <string>
 
-#include <cstdlib>
-
-#include "dos/stdout.h"
+#include "dos/faults.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
 long CrashAfter() {
     static const long after = [] {
-        const char* v = std::getenv("ZAVPACK_CRASH_AFTER");
+        const std::string v = dos::FaultSeam("ZAVPACK_CRASH_AFTER");
         int32_t n = 0;
-        return v != nullptr && zav::ParseNumber(v, n) && n > 0 ? static_cast<long>(n) : 0L;
+        return !v.empty() && zav::ParseNumber(v, n) && n > 0 ? static_cast<long>(n) : 0L;
     }();
     return after;
 }
@@ -26,8 +24,7 @@ void CrashPoint() {
     static long passed = 0;
     if (CrashAfter() == 0) return;
     if (++passed < CrashAfter()) return;
-    dos::StdFlush();
-    _exit(86);
+    dos::EndAbruptly(86);
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -5,8 +5,8 @@
 // updates. Without the variable a crash point does nothing.
 #pragma once
 
-namespace zavpack {
+namespace zav::pack {
 
 void CrashPoint();
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -15,7 +15,7 @@
 #include "zav/lzh.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -98,7 +98,7 @@ std::string RefusedMember(const std::string& packet, bool messagesHere) {
     if (!archive) return "";  // the extraction reports it
     zav::LzhMemberList members;
     if (archive->ListMembers(members, nullptr) != 0) return "";
-    for (const zav::LzhMember* m = members.First; m != nullptr; m = m->Next) {
+    for (const zav::LzhMember* m = members.Head; m != nullptr; m = m->Next) {
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;
@@ -249,4 +249,4 @@ void RunUnpack(const zav::PackerConfig& config) {
     UnpackInbound(config.InboundDir, config.NetmailDir);
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -5,7 +5,7 @@
 
 #include "zav/gameconfig.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 // Extracts every PKT*.ZAV of the inbound directory (ending in "\") into it,
 // under the members' file names alone, and deletes each packet. A packet
@@ -33,4 +33,4 @@ std::string BadPacketName(const std::string& dir, const std::string& packetName)
 // The whole of /U after the start-up checks.
 void RunUnpack(const zav::PackerConfig& config);
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     // nothing touched, which batch files may already test for.
     zav::StartProgram(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const int code = zavpack::RunPacker(args);
+    const int code = zav::pack::RunPacker(args);
     dos::StdFlush();
     return code;
 }

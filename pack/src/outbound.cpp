@@ -22,13 +22,13 @@
 #include "zav/route.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 OutboundLists& Outbound() { return zav::io::SessionRecord<OutboundLists>(&ResetOutboundLists); }
 
 void ReleaseLists() {
-    Outbound().Attaches.Release();
-    Outbound().Jobs.Release();
+    Outbound().Attaches.Clear();
+    Outbound().Jobs.Clear();
 }
 
 void ResetOutboundLists() { ReleaseLists(); }
@@ -51,8 +51,8 @@ void Notice(const std::string& text) { dos::StdWriteLine(zav::NoticeText(text));
 [[noreturn]] void OutOfMemory() { Fail("ERROR: Insufficient memory", kExitNetmail); }
 
 template <class T>
-T* NewEntry() {
-    T* entry = new (std::nothrow) T;
+std::unique_ptr<T> NewEntry() {
+    std::unique_ptr<T> entry(new (std::nothrow) T);
     if (entry == nullptr) OutOfMemory();
     return entry;
 }
@@ -64,15 +64,6 @@ bool IsPacketPath(const std::string& path) { return path.find(".ZAV") != std::st
 // left alone.
 bool NamesOneFile(const std::string& path) { return path.find_first_of("*?") == std::string::npos; }
 
-template <class A, class B>
-bool SameDestination(const A& a, const B& b) {
-    return a.DestZone == b.DestZone && a.DestNet == b.DestNet && a.DestNode == b.DestNode;
-}
-
-std::string AddressText(uint16_t zone, uint16_t net, uint16_t node) {
-    return zav::LongText(zone) + ":" + zav::LongText(net) + "/" + zav::LongText(node);
-}
-
 uint16_t MessageNumber(const std::string& fileName) {
     int32_t n = 0;
     const std::string stem = fileName.substr(0, fileName.find('.'));
@@ -81,36 +72,24 @@ uint16_t MessageNumber(const std::string& fileName) {
 
 PacketJob* FindJob(const OutboundAttach& a) {
     for (PacketJob* j = Outbound().Jobs.Head; j != nullptr; j = j->Next) {
-        if (SameDestination(*j, a)) return j;
+        if (j->Dest == a.Dest) return j;
     }
     return nullptr;
 }
 
 // A packet job for the attach's destination, with the attach's addresses.
 void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) {
-    PacketJob* job = NewEntry<PacketJob>();
+    std::unique_ptr<PacketJob> job = NewEntry<PacketJob>();
     job->Path = path;
-    job->DestZone = a.DestZone;
-    job->DestNet = a.DestNet;
-    job->DestNode = a.DestNode;
-    job->OrigZone = a.OrigZone;
-    job->OrigNet = a.OrigNet;
-    job->OrigNode = a.OrigNode;
+    job->Dest = a.Dest;
+    job->Orig = a.Orig;
     job->Existing = existing;
-    Outbound().Jobs.Append(job);
-}
-
-zav::NetAddress Address(uint16_t zone, uint16_t net, uint16_t node) {
-    zav::NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
+    Outbound().Jobs.Append(std::move(job));
 }
 
 // Writes the message that attaches a new packet and says so.
 void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
-    const char flag = zav::MailFlagFor(job.DestZone, job.DestNet, job.DestNode);
+    const char flag = zav::MailFlagFor(job.Dest.Zone, job.Dest.Net, job.Dest.Node);
     zav::MsgPriority priority = zav::MsgPriority::Normal;
     const char* name = "(NORMAL)";
     switch (flag) {
@@ -121,7 +100,7 @@ void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
     }
     const zav::NetmailWritten written = zav::WriteNetmail(
         kRemoteName, kPackerName, dos::AttachSubjectPath(job.Path),
-        Address(job.DestZone, job.DestNet, job.DestNode), Address(job.OrigZone, job.OrigNet, job.OrigNode),
+        job.Dest, job.Orig,
         priority, zav::MsgKind::FileAttach, zav::MsgFileFlag::KillSent, config.UseDirect, flag == 'I');
     if (written.Failed) {
         // Nothing attaches the packet, so nothing that went into it may go.
@@ -129,7 +108,7 @@ void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
         Fail("ERROR: Could not write the netmail message for " + job.Path, kExitPacking);
     }
     CrashPoint();
-    Notice("Sending to " + AddressText(job.DestZone, job.DestNet, job.DestNode) + " " + name);
+    Notice("Sending to " + zav::AddressText(job.Dest) + " " + name);
 }
 
 // The name a file is stored under in a packet (paths are stripped), upper
@@ -148,7 +127,7 @@ bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& 
     if (!archive) return false;
     zav::LzhMemberList list;
     if (archive->ListMembers(list, nullptr) != 0) return false;
-    for (const zav::LzhMember* m = list.First; m != nullptr; m = m->Next)
+    for (const zav::LzhMember* m = list.Head; m != nullptr; m = m->Next)
         members[StoredName(std::string(m->Header.Name.View()))] = {m->Header.OrigSize, m->Header.PackedTime()};
     return true;
 }
@@ -196,7 +175,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
         for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
             a->Listed = false;
             a->Packed = false;
-            if (!SameDestination(*a, job) || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
+            if (a->Dest != job.Dest || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
                 !zav::FileExists(a->Path))
                 continue;
             const bool again = held.count(StoredName(a->Path)) != 0 && IsInPacket(a->Path, held);
@@ -329,22 +308,18 @@ void ScanOutbound() {
             zav::Netmail().MarkSubject = true;
             path.erase(0, 1);
         }
-        OutboundAttach* a = NewEntry<OutboundAttach>();
+        std::unique_ptr<OutboundAttach> a = NewEntry<OutboundAttach>();
         a->Path = dos::AttachedFilePath(path);
-        a->DestZone = header.DestZone;
-        a->DestNet = header.DestNet;
-        a->DestNode = header.DestNode;
-        a->OrigZone = header.OrigZone;
-        a->OrigNet = header.OrigNet;
-        a->OrigNode = header.OrigNode;
+        a->Dest = {header.DestZone, header.DestNet, header.DestNode};
+        a->Orig = {header.OrigZone, header.OrigNet, header.OrigNode};
         a->MsgNumber = MessageNumber(name);
         a->MsgFile = rec.Name;
-        Outbound().Attaches.Append(a);
+        Outbound().Attaches.Append(std::move(a));
     }
 }
 
 void GroupPackets(const zav::PackerConfig& config) {
-    if (Outbound().Attaches.Count == 0) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
+    if (Outbound().Attaches.Empty()) Fail("No Outbound ZAV messages in netmail folder.", kExitNetmail);
 
     // Names already in use in this run: earlier packets and new ones.
     std::set<std::string> taken;
@@ -355,7 +330,7 @@ void GroupPackets(const zav::PackerConfig& config) {
     }
     for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
         if (IsPacketPath(a->Path) || FindJob(*a) != nullptr) continue;
-        if (!IsPackedDestination(a->DestZone, a->DestNet, a->DestNode)) continue;
+        if (!IsPackedDestination(a->Dest.Zone, a->Dest.Net, a->Dest.Node)) continue;
         const std::string path = NewPacketPath(config.PacketDir, taken);
         if (path.empty()) Fail("ERROR: Could not create pack file, aborting.  Error #80", kExitPacking);
         AppendJob(*a, path, false);
@@ -365,7 +340,7 @@ void GroupPackets(const zav::PackerConfig& config) {
 
 void PackAndSend(const zav::PackerConfig& config) {
     zav::Netmail().PidText = kPackerName;
-    if (Outbound().Jobs.Count == 0) {
+    if (Outbound().Jobs.Empty()) {
         Notice("No ZAV files found to process.");
         return;
     }
@@ -373,11 +348,10 @@ void PackAndSend(const zav::PackerConfig& config) {
 }
 
 void RunPack(const zav::PackerConfig& config) {
-    static const bool releaseOnExit = [] {
+    [[maybe_unused]] static const bool releaseOnExit = [] {
         dos::AddExitHandler(ReleaseLists);
         return true;
     }();
-    (void)releaseOnExit;
 
     std::string netmail = config.NetmailDir;
     // An empty netmail line means the current directory, for writing the
@@ -397,4 +371,4 @@ void RunPack(const zav::PackerConfig& config) {
     ReleaseLists();
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

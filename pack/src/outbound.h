@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "zav/address.h"
 #include "zav/gameconfig.h"
+#include "zav/owned.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 // One game message waiting to go out, in the order the directory search
 // found the messages.
 struct OutboundAttach {
     std::string Path;  // the attached file, from the subject (at most 79)
-    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
-    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    zav::Address Dest, Orig;
     uint16_t MsgNumber = 0;   // the decimal number of the message's file name
     std::string MsgFile;      // the message's file name as found (e.g. 12.MSG)
     bool Listed = false;      // put into the packet being made
@@ -25,42 +26,17 @@ struct OutboundAttach {
 // One destination that gets a packet, in creation order.
 struct PacketJob {
     std::string Path;  // the packet file
-    uint16_t DestZone = 0, DestNet = 0, DestNode = 0;
-    uint16_t OrigZone = 0, OrigNet = 0, OrigNode = 0;
+    zav::Address Dest, Orig;
     bool Existing = false;  // already attached by a message in the folder
     PacketJob* Next = nullptr;
-};
-
-// A singly linked list that owns its entries.
-template <class T>
-struct LinkedList {
-    T* Head = nullptr;
-    T* Tail = nullptr;
-    size_t Count = 0;
-
-    void Append(T* entry) {
-        entry->Next = nullptr;
-        if (Tail != nullptr) Tail->Next = entry; else Head = entry;
-        Tail = entry;
-        ++Count;
-    }
-    void Release() {
-        while (Head != nullptr) {
-            T* next = Head->Next;
-            delete Head;
-            Head = next;
-        }
-        Tail = nullptr;
-        Count = 0;
-    }
 };
 
 // The two lists of a packing run, reached through Outbound(). They are
 // released on every way out of the program (normal end, error exits,
 // run-time errors); ResetOutboundLists() releases them as well.
 struct OutboundLists {
-    LinkedList<OutboundAttach> Attaches;
-    LinkedList<PacketJob> Jobs;
+    zav::OwnedList<OutboundAttach> Attaches;
+    zav::OwnedList<PacketJob> Jobs;
 };
 OutboundLists& Outbound();
 void ReleaseLists();
@@ -83,4 +59,4 @@ void PackAndSend(const zav::PackerConfig& config);
 // The whole of /P after the start-up checks.
 void RunPack(const zav::PackerConfig& config);
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -8,12 +8,13 @@
 #include "dos/textfile.h"
 #include "inbound.h"
 #include "outbound.h"
+#include "zav/address.h"
 #include "zav/console.h"
 #include "zav/gamelock.h"
 #include "zav/gameconfig.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -73,7 +74,7 @@ void RunStartupChecks() {
 
 PackList FindPackedDestination(uint16_t zone, uint16_t net, uint16_t node) {
     if (!zav::FileExists(kPackListFile)) return PackList::Listed;
-    const std::string address = zav::LongText(zone) + ":" + zav::LongText(net) + "/" + zav::LongText(node);
+    const std::string address = zav::AddressText(zone, net, node);
     dos::TextFile file;
     if (file.Reset(kPackListFile) != 0) return PackList::OpenFailed;
     while (!file.Eof()) {
@@ -124,4 +125,4 @@ int RunPacker(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

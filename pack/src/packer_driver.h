@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zavpack {
+namespace zav::pack {
 
 // Exit codes, read by the calling batch file.
 enum ExitCode : int {
@@ -47,4 +47,4 @@ PackList FindPackedDestination(uint16_t zone, uint16_t net, uint16_t node);
 // The whole run; answers the exit code (error exits end the program at once).
 int RunPacker(const std::vector<std::string>& args);
 
-}  // namespace zavpack
+}  // namespace zav::pack

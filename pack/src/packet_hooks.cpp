@@ -4,7 +4,7 @@
 #include "dos/stdout.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 void ShowArchive(zav::LzhReader& archive) {
     dos::StdWriteLine();
@@ -28,4 +28,4 @@ void SetProgressHooks(zav::LzhReader& archive) {
     archive.SetOnFile(ShowArchiveFile);
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -5,7 +5,7 @@
 
 #include "zav/lzh.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 // On opening an archive: an empty line, then "Updating <name>" while files
 // are compressed into it, otherwise "Searching <name>".
@@ -19,4 +19,4 @@ void ShowArchiveFile(const zav::LzhMember* member, const std::string& name, zav:
 // Fills both hooks of an archive.
 void SetProgressHooks(zav::LzhReader& archive);
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -5,7 +5,7 @@
 #include "zav/netmail.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string NewPacketPath(const std::string& dir, const std::set<std::string>& t
     return "";
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

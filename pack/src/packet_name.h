@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-namespace zavpack {
+namespace zav::pack {
 
 // Five upper-case characters from the MSGID serial: its last five, with the
 // second, third, fourth and fifth replaced by a random capital letter in the
@@ -17,4 +17,4 @@ std::string PacketName();
 // are drawn until a free name is found. Empty when none could be found.
 std::string NewPacketPath(const std::string& dir, const std::set<std::string>& taken);
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -7,7 +7,7 @@
 #include "zav/filespec.h"
 #include "zav/text.h"
 
-namespace zavpack {
+namespace zav::pack {
 
 namespace {
 
@@ -79,4 +79,4 @@ void RecoverPacketDirectory(const std::string& dir) {
     }
 }
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -11,7 +11,7 @@
 #pragma once
 #include <string>
 
-namespace zavpack {
+namespace zav::pack {
 
 enum class Recovery { Nothing, RolledBack, Completed };
 
@@ -22,4 +22,4 @@ Recovery RecoverArchive(const std::string& archivePath);
 // update temporaries are there; a packet put back is reported in one line.
 void RecoverPacketDirectory(const std::string& dir);
 
-}  // namespace zavpack
+}  // namespace zav::pack

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "zav/address.h"
 #include "testsupport/netmail.h"
 #include "testsupport/testsupport.h"
 #include "zav/lzh.h"
@@ -29,9 +30,7 @@ using testsupport::WriteFile;
 inline const std::string kBanner = "ZAV Pack - Version 1.00\n\n";
 inline std::string Notice(const std::string& text) { return "\xFE " + text + "\n"; }
 
-struct Address {
-    uint16_t Zone, Net, Node;
-};
+using zav::Address;
 
 constexpr uint16_t kGameAttr = 0x0191;  // private, file attached, kill sent, local
 constexpr const char* kClock = "2024-03-05 10:20:30";

@@ -7,7 +7,7 @@
 #include "dos/files.h"
 #include "testsupport/testsupport.h"
 
-using namespace zavpack;
+using namespace zav::pack;
 namespace fs = std::filesystem;
 using testsupport::ChildResult;
 using testsupport::RunInChild;

@@ -51,8 +51,7 @@ protected:
         EXPECT_EQ(m.Header.DestPoint, 0);
         EXPECT_EQ(m.Header.OrigPoint, 0);
         EXPECT_EQ(m.Header.Attribute, attr);
-        const std::string address = std::to_string(dest.Zone) + ":" + std::to_string(dest.Net) + "/" +
-                                    std::to_string(dest.Node);
+        const std::string address = zav::AddressText(dest);
         std::smatch serial;
         const std::regex msgid("\x01MSGID: 1:2/1 ([0-9a-f]{8})\r\n");
         ASSERT_TRUE(std::regex_search(m.Kludges, serial, msgid)) << m.Kludges;

@@ -204,7 +204,7 @@ TEST_F(UnpackTest, TheCurrentDirectoryIsKept) {
     ASSERT_EQ(dos::CurrentDrive(), 7);
     ASSERT_EQ(dos::CurrentDirectory(0), std::optional<std::string>("G:\\GAME"));
 
-    zavpack::UnpackInbound("G:\\INBOUND\\");
+    zav::pack::UnpackInbound("G:\\INBOUND\\");
     EXPECT_EQ(dos::CurrentDrive(), 7);
     EXPECT_EQ(dos::CurrentDirectory(0), std::optional<std::string>("G:\\GAME"));
     EXPECT_EQ(dos::CurrentDirectory(3), cBefore);
@@ -217,7 +217,7 @@ TEST_F(UnpackTest, TheCurrentDirectoryIsKept) {
     dos::LoadDriveTable("C=/;G=" + tmp_.path().string());
     ASSERT_EQ(dos::SetCurrentDrive(3), 0);
     const auto cwd = dos::CurrentDirectory(0);
-    zavpack::UnpackInbound("G:\\INBOUND\\");
+    zav::pack::UnpackInbound("G:\\INBOUND\\");
     EXPECT_EQ(dos::CurrentDrive(), 3);
     EXPECT_EQ(dos::CurrentDirectory(0), cwd);
     EXPECT_EQ(dos::CurrentDirectory(7), std::optional<std::string>("G:\\GAME"));
@@ -239,7 +239,7 @@ TEST_F(UnpackTest, TheCurrentDirectoryIsKeptBesideATwinOfAnotherCase) {
     dos::LoadDriveTable("C=/;G=" + tmp_.path().string());
     ASSERT_EQ(dos::CurrentDirectory(0), std::optional<std::string>("G:\\TWIN"));
 
-    zavpack::UnpackInbound("G:\\INBOUND\\");
+    zav::pack::UnpackInbound("G:\\INBOUND\\");
     EXPECT_EQ(fs::current_path(), tmp_.path() / "twin");
     EXPECT_EQ(dos::ResolveExisting(".").host, (tmp_.path() / "twin").string());
     EXPECT_EQ(Inbound(), std::vector<std::string>{"zzz00101.rep"});

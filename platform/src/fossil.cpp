@@ -92,7 +92,7 @@ Driver& D() {
 
 std::string Lower(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -428,7 +428,7 @@ void FlushOutput(Line& l, int waitMs) {
             MarkDead(l);
             return;
         }
-        l.outPos += size_t(w);
+        l.outPos += static_cast<size_t>(w);
         if (l.outPos == l.out.size()) {
             l.out.clear();
             l.outPos = 0;
@@ -455,7 +455,7 @@ void FillInput(Line& l) {
             l.in.erase(0, l.inPos);
             l.inPos = 0;
         }
-        l.in.append(buf, size_t(n));
+        l.in.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         // End of the stream, or a pseudo-terminal whose other side closed (EIO).
         l.eof = true;
@@ -602,7 +602,7 @@ uint16_t FossilReceive(uint8_t port) {
     if (!l) return kFossilTimeout;
     for (;;) {
         FillInput(*l);
-        if (l->InCount() > 0) return uint8_t(l->in[l->inPos++]);
+        if (l->InCount() > 0) return static_cast<uint8_t>(l->in[l->inPos++]);
         if (!CarrierOf(*l) || l->eof) return kFossilTimeout;
         pollfd p{l->inFd, POLLIN, 0};
         poll(&p, 1, 200);
@@ -662,7 +662,7 @@ uint16_t FossilTransmitNoWait(uint8_t port, uint8_t ch) {
         l->out.clear();
         l->outPos = 0;
     }
-    l->out.push_back(char(ch));
+    l->out.push_back(static_cast<char>(ch));
     FlushOutput(*l, 0);
     return 1;
 }
@@ -672,7 +672,7 @@ uint16_t FossilPeek(uint8_t port) {
     if (!l) return 0xFFFF;
     FillInput(*l);
     if (l->InCount() == 0) return 0xFFFF;
-    return uint8_t(l->in[l->inPos]);
+    return static_cast<uint8_t>(l->in[l->inPos]);
 }
 
 void FossilSetCursor(uint8_t row, uint8_t col) {
@@ -691,12 +691,12 @@ bool FossilDriverInfo(uint8_t port, FossilInfo& info) {
     info.specVersion = 5;
     info.revision = 1;
     info.ident = "ZAV FOSSIL stand-in for Linux, revision 1";
-    info.inSize = info.outSize = uint16_t(kFossilBufferSize);
-    info.inFree = info.outFree = uint16_t(kFossilBufferSize);
+    info.inSize = info.outSize = static_cast<uint16_t>(kFossilBufferSize);
+    info.inFree = info.outFree = static_cast<uint16_t>(kFossilBufferSize);
     if (Line* l = OpenLine(port)) {
-        info.inFree = uint16_t(kFossilBufferSize - l->InCount());
-        info.outFree = uint16_t(kFossilBufferSize - l->OutCount());
-        info.baudMask = uint8_t(l->lineCode & 0xE0);
+        info.inFree = static_cast<uint16_t>(kFossilBufferSize - l->InCount());
+        info.outFree = static_cast<uint16_t>(kFossilBufferSize - l->OutCount());
+        info.baudMask = static_cast<uint8_t>(l->lineCode & 0xE0);
     }
     return true;
 }
@@ -716,7 +716,7 @@ bool FossilWaitForKeyOrInput(uint8_t port, int ms) {
         if (ms >= 0) {
             auto left = deadline - Clock::now();
             if (left < Clock::duration::zero()) left = Clock::duration::zero();
-            wait = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         bool lineReady = false;
         if (detail::WaitForKeyOrInput(fd, wait, lineReady)) return true;
@@ -730,7 +730,7 @@ void FossilReloadSettings() {
     Driver& d = D();
     while (!d.lines.empty()) {
         int port = d.lines.begin()->first;
-        FossilDeinitialise(uint8_t(port));
+        FossilDeinitialise(static_cast<uint8_t>(port));
         d.lines.erase(port);
     }
     for (auto& [port, s] : d.settings)

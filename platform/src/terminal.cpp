@@ -147,8 +147,7 @@ bool gMouseOn = false;
 void RestoreFromSignal() {
     int saved = errno;
     if (gSigFd >= 0 && gRestoreLen > 0) {
-        ssize_t r = write(gSigFd, gRestore, static_cast<size_t>(gRestoreLen));
-        (void)r;
+        [[maybe_unused]] const ssize_t r = write(gSigFd, gRestore, static_cast<size_t>(gRestoreLen));
     }
     if (gRawFd >= 0) tcsetattr(gRawFd, TCSANOW, &gSaved);
     errno = saved;

@@ -12,7 +12,7 @@
 namespace {
 
 void CheckComma(int32_t v) {
-    std::string text = zav::CommaText(v), digits;
+    std::string text = zav::score::CommaText(v), digits;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != ',') {
             digits += text[i];
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const zav::EmpireRecord& r = records.back();
         for (int32_t v : {r.Population, r.Score, r.MoneyOnHand, r.MoneyInBank, zav::PlanetTotal(r)}) CheckComma(v);
     }
-    for (zav::BoardKind kind : {zav::BoardKind::Ascii, zav::BoardKind::Ansi, zav::BoardKind::Avatar}) {
-        const std::vector<std::string> board = zav::MakeBoard(kind, records);
+    for (zav::score::BoardKind kind : {zav::score::BoardKind::Ascii, zav::score::BoardKind::Ansi, zav::score::BoardKind::Avatar}) {
+        const std::vector<std::string> board = zav::score::MakeBoard(kind, records);
         if (board.empty()) std::abort();
-        for (const auto& r : records) zav::BoardEmpireLine(kind, r);
+        for (const auto& r : records) zav::score::BoardEmpireLine(kind, r);
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "zav/door.h"
 #include "zav/text.h"
 
-namespace zav {
+namespace zav::score {
 
 namespace {
 
@@ -16,14 +16,14 @@ constexpr uint8_t kPlanetWidth = 5;
 constexpr uint8_t kScoreWidth = 11;
 
 // The AVATAR repeat code: byte 25, the character, the count.
-const std::string kAvatarSeparator = std::string{char(25), char(205), char(79)};
+const std::string kAvatarSeparator = std::string{static_cast<char>(25), static_cast<char>(205), static_cast<char>(79)};
 
 std::string Attr(uint8_t fg) { return AvatarColour(fg & 15, 0, false); }
 
 std::string Separator(BoardKind kind) {
     switch (kind) {
         case BoardKind::Ascii: return std::string(79, '-');
-        case BoardKind::Ansi: return std::string(79, char(205));
+        case BoardKind::Ansi: return std::string(79, static_cast<char>(205));
         case BoardKind::Avatar: return kAvatarSeparator;
     }
     return {};
@@ -64,7 +64,7 @@ std::vector<std::string> BoardHeading(BoardKind kind) {
 }
 
 std::string BoardEmpireLine(BoardKind kind, const EmpireRecord& rec) {
-    const std::string letter(1, char(rec.Letter));
+    const std::string letter(1, static_cast<char>(rec.Letter));
     const std::string alias = AliasField(rec.Alias);
     const std::string planets = PadLeft(CommaText(PlanetTotal(rec)), kPlanetWidth);
     const std::string score = PadLeft(CommaText(rec.Score), kScoreWidth);
@@ -116,4 +116,4 @@ std::vector<std::string> MakeBoard(BoardKind kind, const std::vector<EmpireRecor
     return lines;
 }
 
-}  // namespace zav
+}  // namespace zav::score

@@ -8,7 +8,7 @@
 
 #include "zav/empire.h"
 
-namespace zav {
+namespace zav::score {
 
 enum class BoardKind { Ascii, Ansi, Avatar };
 
@@ -31,4 +31,4 @@ bool ListedOnBoard(const EmpireRecord& rec);
 // The whole board for records in file order (for tests and the screen).
 std::vector<std::string> MakeBoard(BoardKind kind, const std::vector<EmpireRecord>& records);
 
-}  // namespace zav
+}  // namespace zav::score

@@ -20,7 +20,7 @@
 
 namespace {
 
-using zav::BoardKind;
+using zav::score::BoardKind;
 
 const char* const kBanner = " ZAVSCORE v0.05 - Zavorra score board generator";
 const char* const kUsage =
@@ -91,17 +91,17 @@ void WriteBoard(BoardKind kind, const std::string& name) {
     zav::EmpireFile empires(zav::kEmpireFileName, zav::EmpireOpenMode::ReadOnlyShared);
     empires.Open();
     BoardTarget out(name);
-    zav::EmpireRecord top = zav::FreshTopRecord();
-    for (const std::string& line : zav::BoardHeading(kind)) out.Put(line);
+    zav::EmpireRecord top = zav::score::FreshTopRecord();
+    for (const std::string& line : zav::score::BoardHeading(kind)) out.Put(line);
     zav::EmpireRecord rec;
     while (empires.ReadNext(rec)) {
-        if (!zav::ListedOnBoard(rec)) continue;
+        if (!zav::score::ListedOnBoard(rec)) continue;
         if (rec.Score > top.Score) top = rec;
-        out.Put(zav::BoardEmpireLine(kind, rec));
+        out.Put(zav::score::BoardEmpireLine(kind, rec));
         if (out.Named()) dos::ConWrite(".");
     }
     empires.Close();
-    for (const std::string& line : zav::BoardClosing(kind, top.Alias)) out.Put(line);
+    for (const std::string& line : zav::score::BoardClosing(kind, top.Alias)) out.Put(line);
     out.Close();
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-using zav::BoardKind;
-using zav::CommaText;
+using zav::score::BoardKind;
+using zav::score::CommaText;
 
 TEST(CommaText, GroupsOfThreeFromTheRight) {
     struct Row { int32_t value; const char* text; } rows[] = {
@@ -32,16 +32,16 @@ zav::EmpireRecord Empire(char letter, const std::string& alias, int32_t planets,
 
 TEST(BoardEmpireLine, ColumnsAndWiderNumbers) {
     // Alias and spaces fill 41 columns; planets right-aligned in 5, score in 11.
-    EXPECT_EQ(zav::BoardEmpireLine(BoardKind::Ascii, Empire('A', "Ab", 7, 42)),
+    EXPECT_EQ(zav::score::BoardEmpireLine(BoardKind::Ascii, Empire('A', "Ab", 7, 42)),
               " A - Ab" + std::string(39, ' ') + "    7" + "   " + "         42");
     // Wider than its column: not cut.
-    EXPECT_EQ(zav::BoardEmpireLine(BoardKind::Ascii, Empire('B', "", 1234567, 2147483647)),
+    EXPECT_EQ(zav::score::BoardEmpireLine(BoardKind::Ascii, Empire('B', "", 1234567, 2147483647)),
               " B - " + std::string(41, ' ') + "1,234,567" + "   " + "2,147,483,647");
 }
 
 TEST(MakeBoard, TopRecordRules) {
     using V = std::vector<zav::EmpireRecord>;
-    auto closing = [](const V& v) { return zav::MakeBoard(BoardKind::Ascii, v).back(); };
+    auto closing = [](const V& v) { return zav::score::MakeBoard(BoardKind::Ascii, v).back(); };
     const std::string lead = "    The richest empire in this universe is: [";
     EXPECT_EQ(closing({}), lead + "Top Score]");
     EXPECT_EQ(closing({Empire('A', "Neg", 1, -1), Empire('B', "Zero", 1, 0)}), lead + "Top Score]");
@@ -51,7 +51,7 @@ TEST(MakeBoard, TopRecordRules) {
     gone.Deleted = 1;
     zav::EmpireRecord odd = Empire('D', "Odd", 1, 98);
     odd.Deleted = 2;
-    auto lines = zav::MakeBoard(BoardKind::Ascii, {gone, odd});
+    auto lines = zav::score::MakeBoard(BoardKind::Ascii, {gone, odd});
     EXPECT_EQ(lines.size(), 6u + 1u + 2u) << "the deleted one is not listed, the Deleted=2 one is";
     EXPECT_EQ(lines.back(), lead + "Odd]");
 }

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 #include "zav/empire.h"
 
@@ -147,11 +147,12 @@ TEST(ZavScoreInATerminal, AnsiBoardShowsItsColoursAndDoubleLines) {
     auto started = tmux.Do({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", show});
     ASSERT_EQ(started.exitCode, 0) << started.out << started.err;
     std::string shown;
-    for (int i = 0; i < 100; ++i) {
-        shown = tmux.Do({"capture-pane", "-p"}).out;
-        if (shown.find("Bravo]") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    testsupport::Eventually(
+        [&] {
+            shown = tmux.Do({"capture-pane", "-p"}).out;
+            return shown.find("Bravo]") != std::string::npos;
+        },
+        testsupport::kPatience, std::chrono::milliseconds(50));
     ASSERT_NE(shown.find("Bravo]"), std::string::npos) << shown;
     const std::string capture = tmux.Do({"capture-pane", "-p", "-e"}).out;
 

@@ -19,14 +19,6 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-NetAddress Addr(uint16_t zone, uint16_t net, uint16_t node) {
-    NetAddress a;
-    a.Zone = zone;
-    a.Net = net;
-    a.Node = node;
-    return a;
-}
-
 TEST(ConnectionNetmail, Addresses) {
     struct Case {
         const char* text;
@@ -97,7 +89,7 @@ protected:
         const std::string pid = Netmail().PidText;
         Netmail().PidText = "ZAV v0.33";
         std::string bytes = BuildNetmail("A Remote Solar System", "ZAV Setup v0.33", subject,
-                                         Addr(2, 250, 17), Addr(1, 100, 1), priority,
+                                         Address{2, 250, 17}, Address{1, 100, 1}, priority,
                                          MsgKind::FileAttach, MsgFileFlag::None, true, immediate,
                                          dos::Now(), serial);
         Netmail().PidText = pid;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/textfile.h"
+#include "zav/address.h"
 
 namespace zav {
 
@@ -23,19 +24,15 @@ enum class MailFlag : char { Normal = 'N', Crash = 'C', Immediate = 'I', Hold = 
 // The flag for a letter in either case; none for anything else.
 std::optional<MailFlag> MailFlagFromLetter(char letter);
 
-// A FidoNet address zone:net/node (with point), as the netmail writer takes
-// it. Name is always empty in this system.
-struct NetAddress {
+// A FidoNet address zone:net/node (with point) and a name, as the netmail
+// writer takes it. Name is always empty in this system, so that every
+// Address stands for one: WriteNetmail(..., Address{1, 100, 2}, ...).
+struct NetAddress : Address {
     std::string Name;
-    uint16_t Zone = 0;
-    uint16_t Net = 0;
-    uint16_t Node = 0;
-    uint16_t Point = 0;
-};
 
-// "zone:net/node" in unsigned decimal without leading zeros (no point).
-std::string AddressText(uint16_t zone, uint16_t net, uint16_t node);
-std::string AddressText(const NetAddress& address);
+    NetAddress() = default;
+    NetAddress(const Address& address) : Address(address) {}  // implicit: every address is one
+};
 
 // One entry of NODES.CTL as the readers hold it. MailFlag is the first
 // character of the entry's fifth line as it stands (any case), a space when

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/drives.h"
+#include "dos/error.h"
 #include "dos/files.h"
 
 namespace zav {
@@ -189,36 +190,16 @@ void FileSpecList::Init() {
     Tail = nullptr;
 }
 
-void FileSpecList::Done() {
-    FileSpec* e = Head;
-    while (e) {
-        FileSpec* next = e->Next;
-        delete e;
-        e = next;
-    }
-    Head = nullptr;
-    Tail = nullptr;
-}
-
-size_t FileSpecList::Count() const {
-    size_t n = 0;
-    for (FileSpec* e = Head; e; e = e->Next) ++n;
-    return n;
-}
+void FileSpecList::Done() { Clear(); }
 
 bool FileSpecList::Add(std::string_view path, bool wildcard) {
     ShortString<kMaxSpecPath> norm = Normalised(path);
     PathParts parts = SplitPath(norm.View());
 
-    FileSpec* e = TryNew<FileSpec>();
-    if (!e) {
-        InitStatus = 8;
-        return false;
-    }
-    e->Dir = HeapCopyOfString(parts.Dir);
-    if (!e->Dir) {
-        delete e;
-        InitStatus = 8;
+    std::unique_ptr<FileSpec> e = TryMake<FileSpec>();
+    if (e) e->Dir = HeapCopyOfString(parts.Dir);
+    if (!e || !e->Dir) {
+        InitStatus = dos::kNotEnoughMemory;
         return false;
     }
     if (!wildcard) {
@@ -253,11 +234,7 @@ bool FileSpecList::Add(std::string_view path, bool wildcard) {
         e->Ext = std::string_view(ext, extLen);
     }
 
-    if (!Head)
-        Head = e;
-    else
-        Tail->Next = e;
-    Tail = e;
+    Append(std::move(e));
     return true;
 }
 
@@ -303,17 +280,6 @@ void FileSpecList::Sort() {
     }
 }
 
-void FileSpecList::DestroyFrom(FileSpec* first, FileSpec* last) {
-    FileSpec* e = first;
-    while (e) {
-        FileSpec* next = e->Next;
-        bool end = e == last;
-        delete e;
-        if (end) break;
-        e = next;
-    }
-}
-
 namespace {
 
 // Where a search of a mask's directory happens: the directory is entered the
@@ -331,7 +297,7 @@ public:
             char letter = target[0];
             if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
             newDrive = (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1 : 27;
-            if (newDrive > 26 || !dos::DriveExists(newDrive)) return 15;
+            if (newDrive > 26 || !dos::DriveExists(newDrive)) return dos::kInvalidDrive;
         }
         if (newDrive && newDrive != savedDrive) {
             if (int rc = dos::SetCurrentDrive(newDrive)) return rc;
@@ -371,17 +337,15 @@ void FileSpecList::ExpandMasks() {
             dos::SearchRec rec;
             int rc = dos::FindFirst(mask, 0x2F, rec);
             if (rc != 0) {
-                InitStatus = 2;
+                InitStatus = dos::kFileNotFound;
                 return;  // the masks stay, followed by the names found so far
             }
             std::string prefix = WithTrailingBackslash(dir);
             while (rc == 0) {
                 if (!AddName(prefix + rec.Name)) {
                     visit.Leave();
-                    DestroyFrom(lastMask->Next, nullptr);
-                    lastMask->Next = nullptr;
-                    Tail = lastMask;
-                    InitStatus = 8;
+                    DropAfter(lastMask);
+                    InitStatus = dos::kNotEnoughMemory;
                     return;
                 }
                 rc = dos::FindNext(rec);
@@ -390,11 +354,7 @@ void FileSpecList::ExpandMasks() {
         if (e == lastMask) break;
     }
 
-    FileSpec* firstName = lastMask->Next;
-    lastMask->Next = nullptr;
-    DestroyFrom(Head, lastMask);
-    Head = firstName;
-    if (!Head) Tail = nullptr;
+    DropThrough(lastMask);
 }
 
 }  // namespace zav

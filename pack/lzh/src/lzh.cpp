@@ -1,15 +1,13 @@
 #include "zav/lzh.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/replace.h"
+#include "dos/tempname.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -27,29 +25,6 @@ bool KnownMethod(const LzhHeader& h) {
 }
 
 }  // namespace
-
-// --- member list ---------------------------------------------------------------
-
-void LzhMemberList::Append(LzhMember* m) {
-    m->Next = nullptr;
-    if (!First)
-        First = m;
-    else
-        Last->Next = m;
-    Last = m;
-    ++Count;
-}
-
-void LzhMemberList::Clear() {
-    LzhMember* m = First;
-    while (m) {
-        LzhMember* next = m->Next;
-        delete m;
-        m = next;
-    }
-    First = Last = nullptr;
-    Count = 0;
-}
 
 // --- base ------------------------------------------------------------------------
 
@@ -149,12 +124,12 @@ int LzhReader::ListMembers(LzhMemberList& list, const FileSpecList* mask) {
         uint64_t data = pos + h.TotalSize();
         if (data > 0xFFFFFFFFu) break;
         if (!mask || mask->Matches(h.Name.View())) {
-            LzhMember* m = TryNew<LzhMember>();
+            std::unique_ptr<LzhMember> m = TryMake<LzhMember>();
             if (!m) return kLzhNoMemory;
             m->Header = h;
             m->DataPos = static_cast<uint32_t>(data);
             m->Selected = 1;
-            list.Append(m);
+            list.Append(std::move(m));
         }
         pos = data + h.PackedSize;
     }
@@ -197,11 +172,11 @@ void LzhReader::Extract(std::string_view mask) {
         ErrorCode = static_cast<uint16_t>(rc);
         return;
     }
-    if (members.Count == 0) {
+    if (members.Empty()) {
         ErrorCode = kLzhNoMatch;
         return;
     }
-    for (LzhMember* m = members.First; m; m = m->Next) {
+    for (LzhMember* m = members.Head; m; m = m->Next) {
         std::string out = OutputName(m->Header.Name.View(), HasOption(lzhRestorePaths));
         if (!AllowExtract(*m, out)) continue;
         ShowFile(m, out);
@@ -258,11 +233,11 @@ private:
 
 int MapCreateError(int rc) {
     switch (rc) {
-        case 0:
-        case 3:
-        case 15:
-        case 101:
-        case 152: return rc;
+        case dos::kOk:
+        case dos::kPathNotFound:
+        case dos::kInvalidDrive:
+        case dos::kDiskWriteError:
+        case dos::kDriveNotReady: return rc;
         default: return kLzhCannotCreate;
     }
 }
@@ -278,29 +253,24 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
         return kLzhCannotCreate;
     std::string dir = WithTrailingBackslash(DirectoryPart(outName));
     if (DirectoryPart(outName) == "\\") dir = "\\";
-    static unsigned counter = 0;
-    unsigned base = static_cast<unsigned>(getpid()) * 7919u;
     int rc = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        unsigned n = (base + counter++) % 100000u;
-        char name[16];
-        std::snprintf(name, sizeof name, "LZH%05u.$$$", n);
-        tempName = dir + name;
+        tempName = dos::TemporaryName(dir, "LZH", ".$$$");
         rc = out.CreateNew(tempName);
-        if (rc == 3 && HasOption(lzhRestorePaths)) {
+        if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
             // Make the directories of the name one at a time from the left,
             // trying again after each.
-            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == 3;
+            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == dos::kPathNotFound;
                  cut = outName.find('\\', cut + 1)) {
                 std::string part = outName.substr(0, cut);
                 if (part.empty()) continue;
                 if (part.back() == ':') part.push_back('\\');
                 int md = dos::MakeDirectory(part);
-                if (md != 0 && md != 5) break;
+                if (md != dos::kOk && md != dos::kAccessDenied) break;
                 rc = out.CreateNew(tempName);
             }
         }
-        if (rc != 80) break;
+        if (rc != dos::kFileExists) break;
     }
     if (rc != 0) tempName.clear();
     return MapCreateError(rc);
@@ -313,17 +283,10 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     if (outName.empty()) return kLzhCannotCreate;
 
     bool packed = h.MethodDigit() == '1';
-    lh1::Decoder* decoder = nullptr;
-    uint8_t* buf = nullptr;
-    if (packed ? !(decoder = TryNew<lh1::Decoder>()) : !TryAllocate(buf, kBlock)) return kLzhNoMemory;
-    struct Free {
-        lh1::Decoder*& d;
-        uint8_t*& b;
-        ~Free() {
-            delete d;
-            ReleaseAndClear(b, kBlock);
-        }
-    } free{decoder, buf};
+    std::unique_ptr<lh1::Decoder> decoder;
+    Block buf;
+    if (packed) decoder = TryMake<lh1::Decoder>(); else buf = TryBlock(kBlock);
+    if (packed ? !decoder : !buf) return kLzhNoMemory;
 
     if (int rc = ArchiveFile.Seek(member.DataPos)) return rc;
     dos::File out;
@@ -340,9 +303,9 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         for (uint32_t left = h.OrigSize; left > 0 && rc == 0;) {
             size_t n = std::min<size_t>(kBlock, left);
             size_t got = 0;
-            rc = ArchiveFile.Read(buf, n, got);
+            rc = ArchiveFile.Read(buf.get(), n, got);
             if (rc == 0 && got < n) rc = kLzhShortRead;
-            if (rc == 0) rc = sink.Put(buf, n);
+            if (rc == 0) rc = sink.Put(buf.get(), n);
             left -= static_cast<uint32_t>(n);
         }
     }
@@ -383,7 +346,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
 class LzhWriter::Output final : public OutputBuffer {
 public:
     explicit Output(LzhWriter& w) : w_(w) {
-        Data = w.outBuf_;
+        Data = w.outBuf_.get();
         Used = w.outUsed_;
     }
     int Flush() override {
@@ -426,6 +389,8 @@ private:
     uint64_t nextReport_ = kBlock;
 };
 
+LzhWriter::LzhWriter() = default;
+
 LzhWriter::~LzhWriter() {
     if (newFile_.IsOpen()) newFile_.Close();
     FreeBuffers();
@@ -445,7 +410,7 @@ bool LzhWriter::AfterAdd(const LzhHeader& written) {
 
 int LzhWriter::FlushOutput() {
     if (outUsed_ == 0) return 0;
-    int rc = newFile_.Write(outBuf_, outUsed_);
+    int rc = newFile_.Write(outBuf_.get(), outUsed_);
     if (rc == 0) newPos_ += outUsed_;
     outUsed_ = 0;
     return rc;
@@ -480,10 +445,9 @@ int LzhWriter::CreateInit(std::string_view name) {
 }
 
 void LzhWriter::FreeBuffers() {
-    ReleaseAndClear(outBuf_, kOutBufSize);
-    ReleaseAndClear(ioBuf_, kBlock);
-    delete encoder_;
-    encoder_ = nullptr;
+    outBuf_.reset();
+    ioBuf_.reset();
+    encoder_.reset();
     outUsed_ = 0;
 }
 
@@ -519,8 +483,10 @@ bool LzhWriter::BeginUpdate() {
     }
     newPos_ = 0;
     outUsed_ = 0;
-    if (!TryAllocate(outBuf_, kOutBufSize) || !(encoder_ = TryNew<lh1::Encoder>()) ||
-        !TryAllocate(ioBuf_, kBlock)) {
+    outBuf_ = TryBlock(kOutBufSize);
+    if (outBuf_) encoder_ = TryMake<lh1::Encoder>();
+    if (encoder_) ioBuf_ = TryBlock(kBlock);
+    if (!ioBuf_) {
         RollBack();
         ErrorCode = kLzhNoMemory;
         return false;
@@ -561,7 +527,7 @@ void LzhWriter::Commit() {
 
 int LzhWriter::WriteNew(const void* data, size_t n) {
     if (outUsed_ + n <= kOutBufSize) {
-        std::memcpy(outBuf_ + outUsed_, data, n);
+        std::memcpy(outBuf_.get() + outUsed_, data, n);
         outUsed_ += n;
         return outUsed_ >= kBlock ? FlushOutput() : 0;
     }
@@ -651,9 +617,9 @@ void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
             for (uint64_t left = orig; left > 0 && rc == 0;) {
                 size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, left));
                 size_t got = 0;
-                rc = f.Read(ioBuf_, n, got);
+                rc = f.Read(ioBuf_.get(), n, got);
                 if (rc == 0 && got < n) rc = kLzhShortRead;
-                if (rc == 0) rc = WriteNew(ioBuf_, n);
+                if (rc == 0) rc = WriteNew(ioBuf_.get(), n);
                 left -= n;
             }
             if (rc == 0) rc = FlushOutput();
@@ -687,9 +653,9 @@ int LzhWriter::CopyMember(const LzhMember& member) {
     for (uint32_t left = h.PackedSize; left > 0;) {
         size_t n = std::min<size_t>(kBlock, left);
         size_t got = 0;
-        if (int rc = ArchiveFile.Read(ioBuf_, n, got)) return rc;
+        if (int rc = ArchiveFile.Read(ioBuf_.get(), n, got)) return rc;
         if (got < n) return kLzhShortRead;
-        if (int rc = WriteNew(ioBuf_, n)) return rc;
+        if (int rc = WriteNew(ioBuf_.get(), n)) return rc;
         left -= static_cast<uint32_t>(n);
     }
     return 0;
@@ -730,7 +696,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
     Announce();
 
     FileSpec* file = list.Head;
-    LzhMember* member = members.First;
+    LzhMember* member = members.Head;
     while (file || member) {
         bool takeFile = !member;
         if (file && member) {
@@ -745,7 +711,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember))
                 CompressFile(full, written);
             if (member && member->Header.Name.View() == full) member = member->Next;
-            if (AfterAdd(written) && !(ErrorCode >= 100 && ErrorCode <= 163)) ErrorCode = 0;
+            if (AfterAdd(written) && !dos::IsIoError(ErrorCode)) ErrorCode = 0;
             file = file->Next;
         } else {
             ErrorCode = static_cast<uint16_t>(CopyMember(*member));

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "lh1_pipeline.h"
 #include "zav/lh1_encoder.h"
 #include "zav/lzh.h"
+#include "zav/owned.h"
 
 namespace zav {
 namespace lh1 {
@@ -345,10 +347,7 @@ int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     for (int j = 0; j < finders_; ++j) finder_[j].Start(j, finders_, links_);
     if (threaded_) StartThreads();
     // The threads end with this call, whichever way it returns.
-    struct Stop {
-        Pipeline& e;
-        ~Stop() { e.StopThreads(); }
-    } stop{*this};
+    const std::unique_ptr<Pipeline, CallOnRelease<Pipeline, &Pipeline::StopThreads>> stop(this);
 
     for (;;) {
         const InputState input = Input();

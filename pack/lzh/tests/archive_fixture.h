@@ -94,7 +94,7 @@ protected:
         LzhMemberList list;
         int rc = r->ListMembers(list, nullptr);
         if (error) *error = rc;
-        for (LzhMember* m = list.First; m; m = m->Next) v.push_back({m->Header, m->DataPos});
+        for (LzhMember* m = list.Head; m; m = m->Next) v.push_back({m->Header, m->DataPos});
         return v;
     }
 

@@ -68,13 +68,13 @@ TEST_F(RealArchives, ListsEveryMemberWithItsHeader) {
         EXPECT_EQ(r->StartOffset, c.startOffset) << c.file;
         LzhMemberList list;
         ASSERT_EQ(r->ListMembers(list, nullptr), 0) << c.file;
-        ASSERT_EQ(list.Count, 1u) << c.file;
-        const LzhHeader& h = list.First->Header;
+        ASSERT_EQ(list.Count(), 1u) << c.file;
+        const LzhHeader& h = list.Head->Header;
         EXPECT_EQ(h.Name.View(), c.member.stored) << c.file;
         EXPECT_EQ(h.OrigSize, c.member.size) << c.file;
         EXPECT_EQ(h.MethodDigit(), c.member.method) << c.file;
-        EXPECT_EQ(list.First->DataPos, c.startOffset + h.TotalSize()) << c.file;
-        EXPECT_EQ(list.First->Selected, 1);
+        EXPECT_EQ(list.Head->DataPos, c.startOffset + h.TotalSize()) << c.file;
+        EXPECT_EQ(list.Head->Selected, 1);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(RealArchives, ExtractExactlyWithAndWithoutPaths) {
             EXPECT_EQ(bytes.size(), c.member.size);
             LzhMemberList list;
             ASSERT_EQ(r->ListMembers(list, nullptr), 0);
-            const LzhHeader& h = list.First->Header;
+            const LzhHeader& h = list.Head->Header;
             EXPECT_EQ(CrcOf(bytes), h.Crc);
             if (c.member.crc) {
                 EXPECT_EQ(h.Crc, c.member.crc);

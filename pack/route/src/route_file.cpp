@@ -87,7 +87,7 @@ std::optional<std::vector<std::string>> AskBlocks(const std::vector<NodeEntry>& 
 }
 
 RouteResult Failed(int error) {
-    return {RouteChange::Failed, error == 0 ? int(dos::kDiskWriteError) : error, 0};
+    return {RouteChange::Failed, error == 0 ? static_cast<int>(dos::kDiskWriteError) : error, 0};
 }
 
 // The number names an entry that has an address to work with.

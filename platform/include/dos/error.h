@@ -24,7 +24,15 @@ enum Error : int {
     kFileNotOpenForInput = 104,
     kFileNotOpenForOutput = 105,
     kInvalidNumericFormat = 106,
+    kDriveNotReady = 152,
 };
+
+// The run-time error numbers of input and output: the file errors from 100
+// and the critical errors of the disk and devices up to 163. An operation
+// that ends in one of them failed on the medium, not on what it was asked.
+constexpr int kFirstIoError = kDiskReadError;
+constexpr int kLastIoError = 163;
+constexpr bool IsIoError(int rc) { return rc >= kFirstIoError && rc <= kLastIoError; }
 
 // The one table that maps a host errno to a DOS error number.
 int FromErrno(int err);

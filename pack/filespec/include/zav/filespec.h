@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "zav/owned.h"
+
 namespace zav {
 
 // Status word of the last ExpandMasks and of the archive constructors:
@@ -83,42 +85,6 @@ char* HeapCopyOfString(std::string_view s);
 void FreeHeapString(char* p);  // nullptr is ignored
 std::string_view HeapStringView(const char* p);  // "" for nullptr
 
-bool TryAllocate(void*& p, size_t size);  // false (and p null) when memory is short
-// The same for a block aligned beyond what TryAllocate gives; it is freed
-// by the aligned operator delete (as plain delete of such a type does).
-bool TryAllocateAligned(void*& p, size_t size, size_t align);
-void ReleaseAndClear(void*& p, size_t size);
-template <class T>
-bool TryAllocate(T*& p, size_t size) {
-    void* v = nullptr;
-    bool ok = TryAllocate(v, size);
-    p = static_cast<T*>(v);
-    return ok;
-}
-template <class T>
-void ReleaseAndClear(T*& p, size_t size) {
-    void* v = p;
-    ReleaseAndClear(v, size);
-    p = nullptr;
-}
-
-// Builds an object in a block from TryAllocate; nullptr when memory is
-// short. Such objects are destroyed with plain delete.
-template <class T, class... Args>
-T* TryNew(Args&&... args) {
-    void* p = nullptr;
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        if (!TryAllocateAligned(p, sizeof(T), alignof(T))) return nullptr;
-    } else {
-        if (!TryAllocate(p, sizeof(T))) return nullptr;
-    }
-    return new (p) T(std::forward<Args>(args)...);
-}
-
-// Test seam: when set, asked before every allocation of this unit and of the
-// archive codec; true makes that allocation fail as if memory were short.
-using AllocationProbe = bool (*)(size_t size);
-void SetAllocationProbe(AllocationProbe probe);
 
 // The split of a path at its last '\' (or '/', which DOS takes as one too)
 // or ':' and at the last dot after it, each part cut to its width. Ext
@@ -152,14 +118,10 @@ struct FileSpec {
     std::string FullName() const;
 };
 
-class FileSpecList {
+// The list owns its entries (OwnedList: Head, Tail, Count).
+class FileSpecList : public OwnedList<FileSpec> {
 public:
-    FileSpec* Head = nullptr;
-    FileSpec* Tail = nullptr;
-
     FileSpecList() { Init(); }
-    FileSpecList(const FileSpecList&) = delete;
-    FileSpecList& operator=(const FileSpecList&) = delete;
     virtual ~FileSpecList();
     // Orders the entries by Dir, Name, Ext (byte by byte, a prefix first);
     // equal keys keep their order.
@@ -177,12 +139,8 @@ public:
     // Replaces the entries by the files they find; the result is in InitStatus.
     void ExpandMasks();
 
-    bool Empty() const { return Head == nullptr; }
-    size_t Count() const;
-
 private:
     bool Add(std::string_view path, bool wildcard);
-    void DestroyFrom(FileSpec* first, FileSpec* last);
 };
 
 // The entry key comparison that Sort uses (negative, 0, positive).

@@ -55,19 +55,8 @@ struct LzhMember {
     virtual ~LzhMember() = default;
 };
 
-class LzhMemberList {
-public:
-    LzhMember* First = nullptr;
-    LzhMember* Last = nullptr;
-    uint32_t Count = 0;
-
-    LzhMemberList() = default;
-    LzhMemberList(const LzhMemberList&) = delete;
-    LzhMemberList& operator=(const LzhMemberList&) = delete;
-    ~LzhMemberList() { Clear(); }
-    void Append(LzhMember* m);
-    void Clear();
-};
+// The members listed, in archive order; the list owns them.
+using LzhMemberList = OwnedList<LzhMember>;
 
 class LzhReader;
 class LzhWriter;
@@ -163,7 +152,7 @@ public:
     uint32_t FileSize = 0;  // size of the file being compressed
     uint8_t Created = 0;    // the archive was made by this object
 
-    LzhWriter() = default;  // unopened; use OpenForUpdate or CreateArchive
+    LzhWriter();  // unopened; use OpenForUpdate or CreateArchive
     ~LzhWriter() override;
 
     virtual bool AllowAdd(const std::string& name, const LzhHeader& member);
@@ -206,60 +195,46 @@ private:
     std::string oldTemp_, newTemp_;
     std::string spelling_;  // the archive's name as the host spelt it before the update
     uint64_t newPos_ = 0;  // position of the new archive's file
-    uint8_t* outBuf_ = nullptr;
+    // Held while an update runs (BeginUpdate to Commit or RollBack).
+    Block outBuf_;
     size_t outUsed_ = 0;
-    uint8_t* ioBuf_ = nullptr;
-    lh1::Encoder* encoder_ = nullptr;
+    Block ioBuf_;
+    std::unique_ptr<lh1::Encoder> encoder_;
 };
 
 // --- construction ------------------------------------------------------------
 
-template <class R = LzhReader>
-std::unique_ptr<R> OpenArchiveAs(std::string_view name) {
+// An archive object of class A made by the allocator that answers null,
+// then readied by `init`: the object, or none with the reason in
+// InitStatus.
+template <class A>
+std::unique_ptr<A> MakeArchive(std::string_view name, int (A::*init)(std::string_view)) {
     InitStatus = 0;
-    R* r = TryNew<R>();
-    if (!r) {
+    std::unique_ptr<A> a = TryMake<A>();
+    if (!a) {
         InitStatus = kLzhNoMemory;
         return nullptr;
     }
-    if (int rc = r->OpenExisting(name)) {
-        delete r;
+    if (int rc = (a.get()->*init)(name)) {
         InitStatus = static_cast<uint16_t>(rc);
         return nullptr;
     }
-    return std::unique_ptr<R>(r);
+    return a;
+}
+
+template <class R = LzhReader>
+std::unique_ptr<R> OpenArchiveAs(std::string_view name) {
+    return MakeArchive<R>(name, &R::OpenExisting);
 }
 
 template <class W = LzhWriter>
 std::unique_ptr<W> OpenForUpdateAs(std::string_view name) {
-    InitStatus = 0;
-    W* w = TryNew<W>();
-    if (!w) {
-        InitStatus = kLzhNoMemory;
-        return nullptr;
-    }
-    if (int rc = w->OpenForUpdateInit(name)) {
-        delete w;
-        InitStatus = static_cast<uint16_t>(rc);
-        return nullptr;
-    }
-    return std::unique_ptr<W>(w);
+    return MakeArchive<W>(name, &W::OpenForUpdateInit);
 }
 
 template <class W = LzhWriter>
 std::unique_ptr<W> CreateArchiveAs(std::string_view name) {
-    InitStatus = 0;
-    W* w = TryNew<W>();
-    if (!w) {
-        InitStatus = kLzhNoMemory;
-        return nullptr;
-    }
-    if (int rc = w->CreateInit(name)) {
-        delete w;
-        InitStatus = static_cast<uint16_t>(rc);
-        return nullptr;
-    }
-    return std::unique_ptr<W>(w);
+    return MakeArchive<W>(name, &W::CreateInit);
 }
 
 // Opens an existing archive (also one behind a program stub of up to 2 KB).
