@@ -365,12 +365,28 @@ int SetFileTime(const std::string& path, uint32_t packed) {
     return kOk;
 }
 
-int SyncDirectory(const std::string& dosDir) {
+namespace {
+
+// Opens a DOS directory for flushing: a descriptor, or -1 with the DOS error.
+int OpenDirectoryForSync(const std::string& dosDir, int& error) {
     HostEntry e = Resolve(dosDir, false);
-    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
-    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
+    error = e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (error) return -1;
+    if (!S_ISDIR(e.st.st_mode)) {
+        error = kPathNotFound;
+        return -1;
+    }
     int fd = open(e.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FromErrno(errno);
+    if (fd < 0) error = FromErrno(errno);
+    return fd;
+}
+
+}  // namespace
+
+int SyncDirectory(const std::string& dosDir) {
+    int error = kOk;
+    int fd = OpenDirectoryForSync(dosDir, error);
+    if (fd < 0) return error;
     int r = kOk;
     if (fsync(fd) != 0 && errno != EINVAL) r = kDiskWriteError;
     close(fd);
@@ -378,11 +394,9 @@ int SyncDirectory(const std::string& dosDir) {
 }
 
 int SyncFileSystem(const std::string& dosDir) {
-    HostEntry e = Resolve(dosDir, false);
-    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
-    if (!S_ISDIR(e.st.st_mode)) return kPathNotFound;
-    int fd = open(e.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FromErrno(errno);
+    int error = kOk;
+    int fd = OpenDirectoryForSync(dosDir, error);
+    if (fd < 0) return error;
     int r = kOk;
     if (syncfs(fd) != 0) r = kDiskWriteError;
     // The entries too, where the file system keeps them apart (no harm
