@@ -134,23 +134,23 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
         uint16_t error = 0;
         bool cut = false;                // no end mark after the last member
         std::string shown;               // the member being extracted
-        bool shownIsNew = false;         // no file of its name was there before
+        bool shownIsNew = false;         // it made a new file: none of its name was there before
         {
             std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
                 SetProgressHooks(*archive);
-                archive->SetOnFile([&shown, &shownIsNew](const zav::LzhMember* member, const std::string& file,
-                                                         zav::LzhReader& a) {
+                archive->SetOnFile([&shown](const zav::LzhMember* member, const std::string& file,
+                                            zav::LzhReader& a) {
                     shown = file;
-                    shownIsNew = !zav::FileExists(file);
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
                 archive->Extract("*.*");
                 error = archive->TakeError();
                 cut = archive->EndMarkMissing;
+                shownIsNew = archive->MadeNewFile;
             }
         }
         // A member whose contents fail their check is not handed to the

@@ -177,6 +177,17 @@ int File::Size(uint32_t& size) const {
     return kOk;
 }
 
+int File::SetTime(uint32_t packed) {
+    if (fd_ < 0) return kFileNotOpen;
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = static_cast<time_t>(UnpackDosTime(packed));
+    ts[1].tv_nsec = 0;
+    if (::futimens(fd_, ts) != 0) return FromErrno(errno);
+    return kOk;
+}
+
 int File::Stamp(uint32_t& size, uint32_t& time, uint8_t& attr) const {
     size = 0;
     time = 0;

@@ -423,15 +423,24 @@ uint32_t PackHostTime(long long unixSeconds) {
 }
 
 long long UnpackDosTime(uint32_t packed) {
-    struct tm tm {};
-    tm.tm_year = static_cast<int>((packed >> 25) & 127) + 80;
-    tm.tm_mon = static_cast<int>((packed >> 21) & 15) - 1;
-    tm.tm_mday = static_cast<int>((packed >> 16) & 31);
-    tm.tm_hour = static_cast<int>((packed >> 11) & 31);
-    tm.tm_min = static_cast<int>((packed >> 5) & 63);
-    tm.tm_sec = static_cast<int>(packed & 31) * 2;
-    tm.tm_isdst = -1;
-    return static_cast<long long>(mktime(&tm));
+    // Local time is converted by the hour: the C library looks at the zone
+    // file again on every conversion, and the files of one packet or one
+    // directory mostly share their hour. Zones change their offsets on the
+    // hour, so the minutes and seconds add on.
+    static uint32_t lastHour = 0xFFFFFFFFu;
+    static long long lastBase = 0;
+    const uint32_t hour = packed >> 11;
+    if (hour != lastHour) {
+        struct tm tm {};
+        tm.tm_year = static_cast<int>((packed >> 25) & 127) + 80;
+        tm.tm_mon = static_cast<int>((packed >> 21) & 15) - 1;
+        tm.tm_mday = static_cast<int>((packed >> 16) & 31);
+        tm.tm_hour = static_cast<int>((packed >> 11) & 31);
+        tm.tm_isdst = -1;
+        lastBase = static_cast<long long>(mktime(&tm));
+        lastHour = hour;
+    }
+    return lastBase + static_cast<long long>((packed >> 5) & 63) * 60 + static_cast<long long>(packed & 31) * 2;
 }
 
 bool ShareResident() { return true; }

@@ -6,6 +6,7 @@
 #include "dos/error.h"
 #include "dos/file.h"
 #include "dostree.h"
+#include "testsupport/fdread.h"
 
 namespace {
 
@@ -175,6 +176,27 @@ TEST_F(Files, CaseLookupsSeeChangesMadeBesideTheLayer) {
     EXPECT_EQ(read("BUSY\\NEW2.TXT"), "(none)");
     ASSERT_EQ(create("BUSY\\NEW2.TXT", "x"), 0);
     EXPECT_EQ(ListDir(dir), (V{"New1.Txt", "new2.txt"}));
+}
+
+// Another program's new entry made just before one of the layer's own
+// changes may be taken in with it, unseen by the index for a moment: a
+// name spelt in mixed case is found again within the racy window.
+TEST_F(Files, AnEntryMadeBesideTheLayerJustBeforeItsOwnChangeIsSeenSoon) {
+    const fs::path dir = root / "Game/busy";
+    ASSERT_EQ(dos::MakeDirectory("BUSY"), 0);
+    auto create = [](const std::string& name) {
+        dos::File f;
+        int rc = f.Create(name);
+        if (rc == 0) rc = f.Close();
+        return rc;
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(create("BUSY\\NEW" + std::to_string(i) + ".TXT"), 0);
+    WriteFile(dir / "Mixed.Txt", "host");
+    ASSERT_EQ(create("BUSY\\NEW9.TXT"), 0);
+    uint8_t attr = 0;
+    EXPECT_TRUE(testsupport::Eventually([&] { return dos::GetFileAttr("BUSY\\MIXED.TXT", attr) == 0; }));
+    ASSERT_EQ(create("BUSY\\MIXED.TXT"), 0);  // that file, no second one
+    EXPECT_FALSE(fs::exists(dir / "mixed.txt"));
 }
 
 TEST_F(Files, WildcardMatchIsEightThreeMatching) {

@@ -255,7 +255,9 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
     if (DirectoryPart(outName) == "\\") dir = "\\";
     int rc = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        tempName = dos::TemporaryName(dir, "LZH", ".$$$");
+        // Spelt as the host will spell it, so that every later look-up of
+        // the temporary finds it at the first try.
+        tempName = dos::TemporaryName(dir, "lzh", ".$$$");
         rc = out.CreateNew(tempName);
         if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
             // Make the directories of the name one at a time from the left,
@@ -278,6 +280,7 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
 
 int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName) {
     const LzhHeader& h = member.Header;
+    MadeNewFile = false;
     // An unknown method is refused before anything is written.
     if (!KnownMethod(h)) return kLzhUnknownMethod;
     if (outName.empty()) return kLzhCannotCreate;
@@ -309,6 +312,9 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
             left -= static_cast<uint32_t>(n);
         }
     }
+    // The member's date and time go on while the file is open (a move into
+    // place keeps them).
+    if (rc == 0) out.SetTime(h.PackedTime());
     int closeRc = out.Close();
     if (rc == 0) rc = closeRc;
     const bool badCrc = rc == 0 && Crc != h.Crc;
@@ -319,6 +325,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         // its check never takes an older file's place; under a new name it
         // stays, as LHarc leaves it.
         rc = dos::RenameFile(temp, outName);
+        MadeNewFile = rc == 0;
         if (rc == dos::kAccessDenied) {
             uint8_t attr = 0;
             if (dos::GetFileAttr(outName, attr) != 0) {
@@ -336,7 +343,6 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         dos::DeleteFile(temp);
         return rc;
     }
-    dos::SetFileTime(outName, h.PackedTime());
     if (badCrc) return kLzhBadCrc;
     return 0;
 }

@@ -35,6 +35,9 @@ public:
     // name, of the very file that is being read).
     int Stamp(uint32_t& size, uint32_t& time, uint8_t& attr) const;
     int Truncate();                           // cut at the current position
+    // Sets the modification time to a packed DOS date and time (what
+    // SetFileTime does by name), on the open file: no look-up of its name.
+    int SetTime(uint32_t packed);
     int Flush();                              // to the host's disk (fsync)
 
     bool IsOpen() const { return fd_ >= 0; }

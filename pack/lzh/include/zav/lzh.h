@@ -93,6 +93,9 @@ public:
     // The last member list ended at the end of the file, not at the end
     // marker: the archive may have been cut at a member boundary.
     bool EndMarkMissing = false;
+    // The last member extracted made a new file: no file of its name was
+    // there when it was moved into place (so none was replaced).
+    bool MadeNewFile = false;
 
     LzhReader() = default;  // unopened; use OpenArchive
     ~LzhReader() override;
