@@ -290,7 +290,7 @@ void ScanOutbound() {
          rc = dos::FindNext(rec)) {
         const std::string name = zav::UpperText(rec.Name);
         zav::MsgHeader header;
-        switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Name, header)) {
+        switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Spelling, header)) {
             case zav::HeaderRead::Ok: break;
             case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
             case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
@@ -313,7 +313,7 @@ void ScanOutbound() {
         a->Dest = {header.DestZone, header.DestNet, header.DestNode};
         a->Orig = {header.OrigZone, header.OrigNet, header.OrigNode};
         a->MsgNumber = MessageNumber(name);
-        a->MsgFile = rec.Name;
+        a->MsgFile = rec.Spelling;  // deleted by the name that finds it at once
         Outbound().Attaches.Append(std::move(a));
     }
 }

@@ -72,6 +72,7 @@ uint32_t Clamp32(off_t v) { return v < 0 ? 0 : v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : 
 
 void Fill(SearchRec& rec, const std::string& hostName, const struct stat& st, uint8_t attr) {
     rec.Name = UpperAscii(hostName);
+    rec.Spelling = hostName;
     rec.Attr = attr;
     rec.Time = PackHostTime(st.st_mtime);
     rec.Size = S_ISDIR(st.st_mode) ? 0 : Clamp32(st.st_size);

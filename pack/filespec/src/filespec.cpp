@@ -329,14 +329,21 @@ void FileSpecList::ExpandMasks() {
     for (FileSpec* e = Head;; e = e->Next) {
         DirectoryVisit visit;
         std::string_view dir = e->DirText();
-        if (!dir.empty()) InitStatus = static_cast<uint16_t>(visit.Enter(dir));
+        // A name without wildcards is looked up by its whole path: the same
+        // file as in its directory, without entering and leaving it.
+        const bool literal = e->Name.View().find('?') == std::string_view::npos &&
+                             e->Ext.View().find('?') == std::string_view::npos;
+        if (!dir.empty() && !literal) InitStatus = static_cast<uint16_t>(visit.Enter(dir));
         if (InitStatus == 0) {
-            std::string mask(e->Name.View());
+            std::string mask(literal ? dir : std::string_view());
+            mask.append(e->Name.View());
             mask.push_back('.');
             mask.append(e->Ext.View());
             dos::SearchRec rec;
             int rc = dos::FindFirst(mask, 0x2F, rec);
-            if (rc != 0) {
+            if (literal && !dir.empty() && (rc == dos::kPathNotFound || rc == dos::kInvalidDrive)) {
+                InitStatus = static_cast<uint16_t>(rc);  // as entering the directory would have failed
+            } else if (rc != 0) {
                 InitStatus = dos::kFileNotFound;
                 return;  // the masks stay, followed by the names found so far
             }

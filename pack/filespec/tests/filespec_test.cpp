@@ -381,6 +381,31 @@ TEST_F(ExpandMasksTest, LiteralNamesAndFilesWithoutExtension) {
     EXPECT_EQ(Entries(list), (std::vector<Entry>{{"", "NOEXT", ""}, {"", "A", "REP"}}));
 }
 
+// A name without wildcards in another directory is found by its whole
+// path, and a directory or drive that is not there fails as it does for a
+// mask.
+TEST_F(ExpandMasksTest, LiteralNamesInADirectoryFailAsMasksDo) {
+    {
+        FileSpecList list;
+        list.AddMask("sub\\X.TXT");
+        list.ExpandMasks();
+        EXPECT_EQ(InitStatus, 0);
+        EXPECT_EQ(Entries(list), (std::vector<Entry>{{"SUB\\", "X", "TXT"}}));
+        EXPECT_EQ(dos::CurrentDirectory(0), cwd_);
+    }
+    for (const char* dir : {"nodir\\", "Q:\\"}) {
+        FileSpecList literal, mask;
+        literal.AddMask(std::string(dir) + "A.REP");
+        literal.ExpandMasks();
+        const uint16_t literalStatus = InitStatus;
+        mask.AddMask(std::string(dir) + "*.REP");
+        mask.ExpandMasks();
+        EXPECT_EQ(literalStatus, InitStatus) << dir;
+        EXPECT_NE(literalStatus, 0) << dir;
+        EXPECT_EQ(dos::CurrentDirectory(0), cwd_);
+    }
+}
+
 TEST_F(ExpandMasksTest, AMaskWithoutFilesEndsWithStatus2) {
     FileSpecList list;
     list.AddMask("*.RET");

@@ -23,6 +23,9 @@ enum Attr : uint8_t {
 // A directory search in progress (FindFirst / FindNext).
 struct SearchRec {
     std::string Name;   // 8.3 name in upper case as DOS reports it
+    // The same entry's name as the host spells it: a DOS name of that very
+    // file that a later open or delete finds at its first look.
+    std::string Spelling;
     uint8_t Attr = 0;
     uint32_t Time = 0;  // packed DOS date (high word) and time (low word)
     uint32_t Size = 0;
