@@ -247,10 +247,9 @@ int MapCreateError(int rc) {
 // Creates a fresh temporary file beside the output name; the member is
 // written there and only moved over the output name when it is complete,
 // so that a damaged member never destroys an existing file of that name.
+// (A directory or a read-only file of that name is found at the move: the
+// usual new name costs no look for an older file first.)
 int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::string& tempName) {
-    uint8_t attr = 0;
-    if (dos::GetFileAttr(outName, attr) == 0 && (attr & (dos::kDirectory | dos::kReadOnly)))
-        return kLzhCannotCreate;
     std::string dir = WithTrailingBackslash(DirectoryPart(outName));
     if (DirectoryPart(outName) == "\\") dir = "\\";
     int rc = 0;
@@ -328,7 +327,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         MadeNewFile = rc == 0;
         if (rc == dos::kAccessDenied) {
             uint8_t attr = 0;
-            if (dos::GetFileAttr(outName, attr) != 0) {
+            if (dos::GetFileAttr(outName, attr) != 0 || (attr & (dos::kDirectory | dos::kReadOnly))) {
                 rc = dos::kAccessDenied;
             } else if (badCrc) {
                 dos::DeleteFile(temp);

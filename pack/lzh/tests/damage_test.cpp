@@ -183,6 +183,25 @@ TEST_F(Damage, AFailingMemberNeverDestroysAnExistingFile) {
     EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
+// A directory or a read-only file of a member's name is never replaced;
+// nothing of the member is left beside it.
+TEST_F(Damage, AMemberNeverTakesTheNameOfADirectoryOrAReadOnlyFile) {
+    for (const bool directory : {true, false}) {
+        SCOPED_TRACE(directory ? "directory" : "read-only file");
+        Clean();
+        if (directory) {
+            fs::create_directory(Host("A.TXT"));
+        } else {
+            Write("A.TXT", "keep me");
+            fs::permissions(Host("A.TXT"), fs::perms::owner_read);
+        }
+        EXPECT_EQ(Try(good_), kLzhCannotCreate);
+        EXPECT_EQ(Left(), (std::vector<std::string>{directory ? "A.TXT/" : "A.TXT"}));
+        if (!directory) EXPECT_EQ(Read("A.TXT"), "keep me");
+        fs::permissions(Host("A.TXT"), fs::perms::owner_all);
+    }
+}
+
 TEST_F(Damage, AHookMayGoOnAfterAFailingMember) {
     std::string b = good_;
     b[4] = 'z', b[5] = 's';
