@@ -202,16 +202,17 @@ std::string FindByCase(const std::string& dir, const std::string& upper, struct 
     return "";
 }
 
-int VisitIndexed(const std::string& dir, const std::function<void(const DirEntry&)>& visit) {
+int VisitIndexed(const std::string& dir,
+                 const std::function<void(const std::string& upper, const DirEntry&)>& visit) {
     std::vector<DirEntry> unindexed;
     int err = 0;
     Index* ix = Current(dir, err, unindexed);
     if (err) return err;
     if (!ix) {
-        for (const DirEntry& e : unindexed) visit(e);
+        for (const DirEntry& e : unindexed) visit(UpperAscii(e.name), e);
         return 0;
     }
-    for (const auto& [upper, e] : ix->entries) visit(e);
+    for (const auto& [upper, e] : ix->entries) visit(upper, e);
     return 0;
 }
 

@@ -223,7 +223,8 @@ int VisitNames(const std::string& dosDir, const std::function<void(const std::st
     HostEntry d = Resolve(dosDir.empty() ? "." : dosDir, false);
     if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
     if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
-    const int err = detail::VisitIndexed(d.host, [&visit](const detail::DirEntry& e) { visit(UpperAscii(e.name)); });
+    const int err =
+        detail::VisitIndexed(d.host, [&visit](const std::string& upper, const detail::DirEntry&) { visit(upper); });
     if (err) return err == ENOENT || err == ENOTDIR ? kPathNotFound : FromErrno(err);
     return kOk;
 }

@@ -58,10 +58,11 @@ struct DirEntry {
 // not be read.
 std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err);
 
-// Calls 'visit' for every entry of a directory ("." and ".." left out), from
-// its index: the directory is read only when the index cannot be trusted
-// (see dirindex.cpp). Answers 0 or a host errno.
-int VisitIndexed(const std::string& dir, const std::function<void(const DirEntry&)>& visit);
+// Calls 'visit' for every entry of a directory ("." and ".." left out), with
+// its name in upper case, from its index: the directory is read only when
+// the index cannot be trusted (see dirindex.cpp). Answers 0 or a host errno.
+int VisitIndexed(const std::string& dir,
+                 const std::function<void(const std::string& upper, const DirEntry&)>& visit);
 
 // Reads the entries of a directory ("." and ".." left out), refreshing its
 // index when one is kept. Answers 0 or a host errno.
