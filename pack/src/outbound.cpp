@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "crash_points.h"
 #include "dos/error.h"
@@ -158,7 +159,11 @@ bool DeletePacked(const std::string& path) {
     return !zav::FileExists(path);
 }
 
-void PackJob(PacketJob& job, const zav::PackerConfig& config) {
+// The packet's attaches are those of its destination, in the order of the
+// netmail folder's search.
+using Attaches = std::vector<OutboundAttach*>;
+
+void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config) {
     bool any = false;
     {
         // The receiver keeps one file per name: a second attach of a name
@@ -172,11 +177,10 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
             if (!ReadMembers(job.Path, held)) held.clear();
         }
         zav::FileSpecList list;
-        for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
+        for (OutboundAttach* a : attaches) {
             a->Listed = false;
             a->Packed = false;
-            if (a->Dest != job.Dest || IsPacketPath(a->Path) || !NamesOneFile(a->Path) ||
-                !zav::FileExists(a->Path))
+            if (IsPacketPath(a->Path) || !NamesOneFile(a->Path) || !zav::FileExists(a->Path))
                 continue;
             const bool again = held.count(StoredName(a->Path)) != 0 && IsInPacket(a->Path, held);
             if (!names.insert(StoredName(a->Path)).second || (held.count(StoredName(a->Path)) != 0 && !again)) {
@@ -239,7 +243,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     std::map<std::string, MemberStamp> members;
     const bool readable = ReadMembers(job.Path, members);
     bool packedAny = false;
-    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a : attaches) {
         if (!a->Listed) continue;
         a->Packed = readable && IsInPacket(a->Path, members);
         packedAny = packedAny || a->Packed;
@@ -253,7 +257,7 @@ void PackJob(PacketJob& job, const zav::PackerConfig& config) {
     if (!job.Existing && !packedAny) zav::EraseFile(job.Path);  // holds none of this run's files
 
     std::set<std::string> dirs;
-    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) {
+    for (OutboundAttach* a : attaches) {
         if (!a->Listed) continue;
         if (!a->Packed) {
             Notice("Not packed, kept for the next run: " + zav::ShownText(a->Path));
@@ -344,7 +348,9 @@ void PackAndSend(const zav::PackerConfig& config) {
         Notice("No ZAV files found to process.");
         return;
     }
-    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, config);
+    std::map<zav::Address, Attaches> byDest;
+    for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) byDest[a->Dest].push_back(a);
+    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, byDest[job->Dest], config);
 }
 
 void RunPack(const zav::PackerConfig& config) {
