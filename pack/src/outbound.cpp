@@ -163,7 +163,13 @@ bool DeletePacked(const std::string& path) {
 // netmail folder's search.
 using Attaches = std::vector<OutboundAttach*>;
 
-void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config) {
+// The directories of the files deleted so far this run, synced once at its
+// end: a deletion of a file whose message is gone may be lost to a crash
+// without harm (the file, packed already and attached by nothing, is left
+// for zavclean), so it need not reach the disk before the next packet.
+using Directories = std::set<std::string>;
+
+void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config, Directories& dirs) {
     bool any = false;
     {
         // The receiver keeps one file per name: a second attach of a name
@@ -256,7 +262,6 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     if (!job.Existing && packedAny) SendPacket(job, config);
     if (!job.Existing && !packedAny) zav::EraseFile(job.Path);  // holds none of this run's files
 
-    std::set<std::string> dirs;
     for (OutboundAttach* a : attaches) {
         if (!a->Listed) continue;
         if (!a->Packed) {
@@ -278,8 +283,9 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         CrashPoint();
         dirs.insert(zav::DirectoryPart(a->Path));
     }
+    // The messages' deletions reach the disk before the next packet: a
+    // message back after a crash would send its file once more.
     dos::SyncDirectory(zav::Netmail().NetmailPath.empty() ? "." : zav::Netmail().NetmailPath);
-    for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
     CrashPoint();
 
     if (job.Existing || !packedAny) Notice("File already attached.");
@@ -350,7 +356,10 @@ void PackAndSend(const zav::PackerConfig& config) {
     }
     std::map<zav::Address, Attaches> byDest;
     for (OutboundAttach* a = Outbound().Attaches.Head; a != nullptr; a = a->Next) byDest[a->Dest].push_back(a);
-    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next) PackJob(*job, byDest[job->Dest], config);
+    Directories dirs;
+    for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next)
+        PackJob(*job, byDest[job->Dest], config, dirs);
+    for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
 }
 
 void RunPack(const zav::PackerConfig& config) {
