@@ -91,6 +91,29 @@ int LzhReader::OpenExisting(std::string_view name) {
     return kLzhNoSignature;
 }
 
+namespace {
+
+// A header from its bytes: `got` of them are there (the rest of the file
+// may be shorter than the largest header). The end marker, or the end of
+// the file where the marker is missing, sets `end` (and `atFileEnd` for the
+// latter).
+int ParseHeaderBytes(const uint8_t* raw, size_t got, LzhHeader& h, bool& end, bool& atFileEnd) {
+    end = false;
+    atFileEnd = false;
+    if (got == 0 || raw[0] == 0) {
+        end = true;
+        atFileEnd = got == 0;
+        return 0;
+    }
+    if (got < kLzhFixedHeader) return kLzhBadHeader;
+    if (ParseLzhFixedHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
+    if (got < h.TotalSize()) return kLzhBadHeader;
+    if (ParseLzhHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
+    return 0;
+}
+
+}  // namespace
+
 int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawOut) {
     end = false;
     uint8_t local[kLzhMaxHeaderBytes];
@@ -98,29 +121,44 @@ int LzhReader::ReadHeaderAt(uint32_t pos, LzhHeader& h, bool& end, uint8_t* rawO
     if (int rc = ArchiveFile.Seek(pos)) return rc;
     size_t got = 0;
     if (int rc = ArchiveFile.Read(raw, kLzhFixedHeader, got)) return rc;
-    // The end marker, or the end of the file where the marker is missing.
-    if (got == 0 || raw[0] == 0) {
-        end = true;
-        EndMarkMissing = got == 0;
-        return 0;
+    if (got == kLzhFixedHeader && raw[0] != 0 && ParseLzhFixedHeader(raw, h) == HeaderStatus::kOk) {
+        size_t more = 0;
+        if (int rc = ArchiveFile.Read(raw + kLzhFixedHeader, h.TotalSize() - kLzhFixedHeader, more)) return rc;
+        got += more;
     }
-    if (got < kLzhFixedHeader) return kLzhBadHeader;
-    if (ParseLzhFixedHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
-    size_t rest = h.TotalSize() - kLzhFixedHeader;
-    if (int rc = ArchiveFile.Read(raw + kLzhFixedHeader, rest, got)) return rc;
-    if (got < rest) return kLzhBadHeader;
-    if (ParseLzhHeader(raw, h) != HeaderStatus::kOk) return kLzhBadHeader;
-    return 0;
+    bool atFileEnd = false;
+    const int rc = ParseHeaderBytes(raw, got, h, end, atFileEnd);
+    if (end) EndMarkMissing = atFileEnd;
+    return rc;
 }
 
 int LzhReader::ListMembers(LzhMemberList& list, const FileSpecList* mask) {
     EndMarkMissing = false;
+    // The headers are read through a window of the file: small members'
+    // headers lie close together, and one read takes in many of them.
+    static constexpr size_t kWindow = 16384;
+    uint8_t window[kWindow];
+    uint64_t windowPos = 0;
+    size_t windowLen = 0;
+    bool windowAtEnd = false;  // the window reaches the end of the file
     uint64_t pos = StartOffset;
     while (pos <= 0xFFFFFFFFu) {
+        if (pos < windowPos || pos + kLzhMaxHeaderBytes > windowPos + windowLen) {
+            if (!(windowAtEnd && pos >= windowPos && pos <= windowPos + windowLen)) {
+                if (int rc = ArchiveFile.Seek(static_cast<uint32_t>(pos))) return rc;
+                if (int rc = ArchiveFile.Read(window, kWindow, windowLen)) return rc;
+                windowPos = pos;
+                windowAtEnd = windowLen < kWindow;
+            }
+        }
         LzhHeader h;
-        bool end = false;
-        if (int rc = ReadHeaderAt(static_cast<uint32_t>(pos), h, end)) return rc;
-        if (end) break;
+        bool end = false, atFileEnd = false;
+        const size_t offset = static_cast<size_t>(pos - windowPos);
+        if (int rc = ParseHeaderBytes(window + offset, windowLen - offset, h, end, atFileEnd)) return rc;
+        if (end) {
+            EndMarkMissing = atFileEnd;
+            break;
+        }
         uint64_t data = pos + h.TotalSize();
         if (data > 0xFFFFFFFFu) break;
         if (!mask || mask->Matches(h.Name.View())) {
