@@ -23,11 +23,11 @@
 //   before it was the recorded one, the index takes the change and the new
 //   status. Otherwise the directory changed under us and the index goes.
 //   The status before is the recorded one without a look at the host when
-//   that was seen to hold less than kRacyWindow ago (a run of changes costs
-//   one look each, not two). A change by another program within that
-//   moment, or in the same tick as one of ours, is again covered by the
-//   window: an index updated by us is re-read at most every kRacyWindow
-//   while it is being used.
+//   that was seen to hold less than kMoment ago (a run of changes costs one
+//   look each, not two). A change by another program within that moment,
+//   or in the same tick as one of ours, is again covered by the window: an
+//   index updated by us is re-read at most every kRacyWindow while it is
+//   being used.
 // - A name the index answers is always confirmed on the host with a stat;
 //   one that has gone makes the index be read again.
 // - Only a few directories are kept (least recently used first out), and a
@@ -49,6 +49,11 @@ namespace {
 constexpr size_t kMaxDirectories = 8;
 constexpr size_t kMaxEntries = 200000;
 constexpr int64_t kRacyWindow = 2'000'000'000;  // ns: covers FAT's two-second time stamps
+// ns: a moment within which a directory's status seen is trusted before a
+// change of our own; a tick of the kernel's clock (250 Hz), the grain of
+// its time stamps, within which a change by another program could go
+// unseen in any case.
+constexpr int64_t kMoment = 4'000'000;
 
 int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -242,7 +247,7 @@ DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
     // now on, read at the latest kRacyWindow later. A key older than that
     // is looked at.
     Key before = it->key;
-    if (NowNs() - it->keyAt >= kRacyWindow) {
+    if (NowNs() - it->keyAt >= kMoment) {
         struct stat ds;
         if (stat(dir_.c_str(), &ds) != 0) return;
         before = KeyOf(ds);
