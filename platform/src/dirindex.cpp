@@ -19,15 +19,12 @@
 //   first use once that window has passed, so such a change is missed for
 //   a couple of seconds at most.
 // - The layer's own creations, renames and deletions update the index: the
-//   directory's status is taken after the change, and when the status
-//   before it was the recorded one, the index takes the change and the new
-//   status. Otherwise the directory changed under us and the index goes.
-//   The status before is the recorded one without a look at the host when
-//   that was seen to hold less than kMoment ago (a run of changes costs one
-//   look each, not two). A change by another program within that moment,
-//   or in the same tick as one of ours, is again covered by the window: an
-//   index updated by us is re-read at most every kRacyWindow while it is
-//   being used.
+//   directory's status is taken before and after the change, and when it
+//   was the recorded one before, the index takes the change and the new
+//   status. Otherwise the directory changed under us and the index goes. A
+//   change by another program in the same tick as one of ours is again
+//   covered by the window: an index updated by us is re-read at most every
+//   kRacyWindow while it is being used.
 // - A name the index answers is always confirmed on the host with a stat;
 //   one that has gone makes the index be read again.
 // - Only a few directories are kept (least recently used first out), and a
@@ -49,11 +46,6 @@ namespace {
 constexpr size_t kMaxDirectories = 8;
 constexpr size_t kMaxEntries = 200000;
 constexpr int64_t kRacyWindow = 2'000'000'000;  // ns: covers FAT's two-second time stamps
-// ns: a moment within which a directory's status seen is trusted before a
-// change of our own; a tick of the kernel's clock (250 Hz), the grain of
-// its time stamps, within which a change by another program could go
-// unseen in any case.
-constexpr int64_t kMoment = 4'000'000;
 
 int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -80,7 +72,6 @@ struct Index {
     std::unordered_multimap<std::string, DirEntry> entries;  // by upper-case name
     bool racy = false;
     int64_t recheckAt = 0;  // when racy: the first use from then on reads the directory again
-    int64_t keyAt = 0;      // when the key was last seen to be the directory's status
 };
 
 using Cache = std::list<Index>;  // most recently used first
@@ -132,7 +123,6 @@ Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry
     Index& ix = c.front();
     ix.dir = dir;
     ix.key = KeyOf(ds);
-    ix.keyAt = readAt;
     ix.entries.reserve(list.size());
     for (auto& e : list) {
         std::string up = UpperAscii(e.name);
@@ -155,9 +145,7 @@ Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexe
             C().erase(it);
             return nullptr;
         }
-        const int64_t now = NowNs();
-        if (KeyOf(ds) == it->key && !(it->racy && now >= it->recheckAt)) {
-            it->keyAt = now;
+        if (KeyOf(ds) == it->key && !(it->racy && NowNs() >= it->recheckAt)) {
             C().splice(C().begin(), C(), it);
             return &C().front();
         }
@@ -239,25 +227,15 @@ int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
 }
 
 DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
-    auto it = Find(dir_);
-    if (it == C().end()) return;
-    // A key seen to hold a moment ago is taken as the status before the
-    // change without asking the host again: another program's change in
-    // that moment is taken in with ours, and, the index being racy from
-    // now on, read at the latest kRacyWindow later. A key older than that
-    // is looked at.
-    Key before = it->key;
-    if (NowNs() - it->keyAt >= kMoment) {
-        struct stat ds;
-        if (stat(dir_.c_str(), &ds) != 0) return;
-        before = KeyOf(ds);
+    struct stat ds;
+    known_ = Find(dir_) != C().end() && stat(dir_.c_str(), &ds) == 0;
+    if (known_) {
+        before_.dev = ds.st_dev;
+        before_.ino = ds.st_ino;
+        before_.mtime = Ns(ds.st_mtim);
+        before_.ctime = Ns(ds.st_ctim);
+        before_.size = ds.st_size;
     }
-    known_ = true;
-    before_.dev = before.dev;
-    before_.ino = before.ino;
-    before_.mtime = before.mtime;
-    before_.ctime = before.ctime;
-    before_.size = before.size;
 }
 
 void DirChange::Done(const std::string* added, unsigned char type, const std::string* removed) {
@@ -287,8 +265,7 @@ void DirChange::Done(const std::string* added, unsigned char type, const std::st
         if (!present) ix.entries.emplace(std::move(up), DirEntry{*added, type});
     }
     ix.key = KeyOf(ds);
-    ix.keyAt = NowNs();
-    MarkRacy(ix, ix.keyAt);
+    MarkRacy(ix, NowNs());
     if (ix.entries.size() > kMaxEntries) C().erase(it);
 }
 

@@ -179,8 +179,9 @@ TEST_F(Files, CaseLookupsSeeChangesMadeBesideTheLayer) {
 }
 
 // Another program's new entry made just before one of the layer's own
-// changes may be taken in with it, unseen by the index for a moment: a
-// name spelt in mixed case is found again within the racy window.
+// changes never becomes part of what the index takes for its own change: a
+// name spelt in mixed case is found (at once, or where the clock cannot tell
+// the two changes apart, within the racy window).
 TEST_F(Files, AnEntryMadeBesideTheLayerJustBeforeItsOwnChangeIsSeenSoon) {
     const fs::path dir = root / "Game/busy";
     ASSERT_EQ(dos::MakeDirectory("BUSY"), 0);
