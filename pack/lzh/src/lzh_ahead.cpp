@@ -138,20 +138,24 @@ LzhWriter::HeldFile* LzhWriter::Ahead::Turn(const FileSpec& file) {
 
 bool LzhWriter::Ahead::Pack(HeldFile& held) {
     if (held.Read == 0) return true;  // nothing to pack
+    // Rather than wait for a worker, the calling thread packs this member
+    // when none has begun it, else the next one that none has begun.
     std::unique_lock<std::mutex> lock(mutex_);
-    if (held.State == HeldFile::Job::kQueued) {
-        // No worker has begun it: the calling thread would only wait.
-        held.State = HeldFile::Job::kTaken;
+    while (held.State != HeldFile::Job::kDone) {
+        HeldFile* job = held.State == HeldFile::Job::kQueued ? &held : NextJob();
+        if (job == nullptr) {
+            done_.wait(lock);
+            continue;
+        }
+        job->State = HeldFile::Job::kTaken;
         lock.unlock();
         lh1::Encoder& encoder = *writer_->encoder_;
         encoder.UseThreads(false);
-        const int rc = PackMember(held, encoder, staging_.get());
+        const int rc = PackMember(*job, encoder, staging_.get());
         encoder.UseThreads(true);
         lock.lock();
-        held.Rc = rc;
-        held.State = HeldFile::Job::kDone;
-    } else {
-        done_.wait(lock, [&] { return held.State == HeldFile::Job::kDone; });
+        job->Rc = rc;
+        job->State = HeldFile::Job::kDone;
     }
     return held.Rc == 0;
 }
