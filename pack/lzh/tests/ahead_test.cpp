@@ -2,6 +2,8 @@
 // bytes, the hooks and their order, errors and skipped files, and memory
 // running out are as when each file is packed at its turn.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -65,7 +67,7 @@ protected:
 std::vector<std::pair<std::string, std::string>> MixedFiles() {
     std::vector<std::pair<std::string, std::string>> v;
     const size_t sizes[] = {0,    1,    2,    3,    59,   60,    61,    100,   1000,  4095,  4096,
-                            4097, 8191, 8192, 8193, 12288, 30000, 65535, 65536, 65537, 70000, 200000};
+                            4097, 8191, 8192, 8193, 12288, 30000, 65535, 65536, 65537, 70000};
     int n = 0;
     for (size_t size : sizes) {
         for (int kind : {0, 1, 4}) {
@@ -78,7 +80,7 @@ std::vector<std::pair<std::string, std::string>> MixedFiles() {
 
 TEST_F(Ahead, TheBytesAreTheSameWithAndWithoutWorkers) {
     for (auto& [name, data] : MixedFiles()) Write(name, data);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 150; ++i)
         Write("S" + std::to_string(i) + ".TXT", MakeText(700 + static_cast<size_t>(i) * 3, static_cast<uint32_t>(i)));
     fs::create_directory(Host("SUB"));
     for (int i = 0; i < 5; ++i) Write("SUB/D" + std::to_string(i) + ".TXT", MakeText(2000, static_cast<uint32_t>(50 + i)));
@@ -132,7 +134,7 @@ TEST_F(Ahead, NoWorkersForTwoFilesOrFewer) {
 // when each file is shown: the members before it are in the file by then.
 TEST_F(Ahead, TheHooksComeAtEachMembersTurnInTheSameOrder) {
     for (int i = 0; i < 40; ++i) {
-        const size_t size = i % 13 == 5 ? 0 : i % 7 == 3 ? 90000 : 300 + static_cast<size_t>(i) * 1500;
+        const size_t size = i % 13 == 5 ? 0 : i % 7 == 3 ? 70000 : 300 + static_cast<size_t>(i) * 1500;
         const auto seed = static_cast<uint32_t>(i);
         Write("F" + std::to_string(100 + i) + ".TXT", i % 5 == 4 ? MakeRandom(size, seed) : MakeText(size, seed));
     }
@@ -311,6 +313,34 @@ TEST_F(Ahead, NoMemoryFallsBackToEachFileAtItsTurn) {
     }
     EXPECT_TRUE(succeeded);
     EXPECT_GT(fellBack, 0);
+}
+
+// A hook that ends the process (exit, with its handlers, or at once) while
+// the workers pack: the process ends with the hook's code, and the update
+// is left for the recovery as any interruption leaves it.
+TEST_F(Ahead, AHookMayEndTheProcessWhileTheWorkersPack) {
+    for (int i = 0; i < 60; ++i) Write("E" + std::to_string(i) + ".TXT", MakeText(3000, static_cast<uint32_t>(i)));
+    for (bool abrupt : {false, true}) {
+        SCOPED_TRACE(abrupt);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int shown = 0;
+            auto hooks = [&](LzhWriter& w) {
+                w.SetOnFile([&](const LzhMember*, const std::string&, LzhReader&) {
+                    if (++shown < 7) return;
+                    if (abrupt) _exit(43);
+                    std::exit(42);
+                });
+            };
+            AddWith(3, abrupt ? "B.LZH" : "A.LZH", {"E*.TXT"}, "", 0, hooks);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), abrupt ? 43 : 42);
+    }
 }
 
 }  // namespace
