@@ -192,6 +192,21 @@ TEST_F(SafetyTest, AReadFailureFailsThePacketAndDeletesNothing) {
     EXPECT_EQ(List("ROUTE"), std::vector<std::string>{});
 }
 
+// The same among files that are read ahead of their turn: the failure
+// comes at the file's turn, as when each file is read then.
+TEST_F(SafetyTest, AReadFailureAmongFilesReadAheadFailsThePacket) {
+    Install();
+    const std::vector<std::string> names = {"ZZZ00101.REP", "ZZZ00102.RET", "ZZZ00103.ATK", "ZZZ00104.SPY",
+                                            "ZZZ00105.REP"};
+    for (size_t i = 0; i < names.size(); ++i) GameFile(static_cast<int>(i) + 2, names[i], {1, 2, 3});
+    const RunResult r = Zavpack("/P", Faults({{"FAULTSHIM_READ", "ZZZ00102.RET"}}));
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find(Notice("ERROR: Pack failed due to error: 100")), std::string::npos) << r.out;
+    EXPECT_EQ(List("OUT"), names);
+    EXPECT_EQ(List("NETMAIL"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
+    EXPECT_EQ(List("ROUTE"), std::vector<std::string>{});
+}
+
 // A game message that cannot be deleted keeps its file: no message ever
 // attaches a missing file (the packet holds a copy).
 TEST_F(SafetyTest, AMessageThatCannotBeDeletedKeepsItsFile) {

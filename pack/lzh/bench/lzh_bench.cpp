@@ -2,6 +2,7 @@
 // real data found on this machine.
 //
 // Run: build/bench/lzh_bench [--mb=N] [Google Benchmark options]
+//      build/bench/lzh_bench --members   (only the archive of 2,000 small members)
 //
 // Three inputs of N MB (default 8): text (the licence texts and the plain
 // documentation files of /usr/share, and the shared reference text where it
@@ -10,7 +11,8 @@
 // one run: the -lh1- packed size, our extraction against lhasa's (`lha x`
 // and `lha p`, timed as subprocesses on the same -lh1- archive), and the
 // encoder with and without its threads, wall time beside processor time.
-// Then compression through the archive layer (AddFiles), the reference text
+// Then compression through the archive layer (AddFiles), of one file and of
+// 2,000 small ones with the writer's workers and without, the reference text
 // against LHarc 1.13c's 7,518 bytes, the peak memory of extraction and
 // compression in child processes for two file sizes (memory must not grow
 // with the file), and the in-memory codec benchmarks of Google Benchmark.
@@ -385,6 +387,51 @@ Figures Measure(const Input& in, const fs::path& dir) {
     return f;
 }
 
+// A turn's attaches: 2,000 members of about a kilobyte of text each in one
+// new archive, packed at their turn one after another and packed ahead on
+// the writer's workers: the best of three runs, with its processor time.
+void ReportSmallMembers(const std::string& text) {
+    constexpr int kMembers = 2000;
+    if (text.size() < 4096) return;
+    fs::create_directory("members");
+    size_t at = 0;
+    for (int i = 0; i < kMembers; ++i) {
+        const size_t size = 900 + static_cast<size_t>(i * 37) % 250;
+        if (at + size > text.size()) at = 0;
+        std::ofstream f("members/m" + std::to_string(i) + ".txt", std::ios::binary);
+        f << text.substr(at, size);
+        at += size;
+    }
+    std::string first;
+    for (int workers : {0, -1}) {
+        double wall = 1e30, cpu = 0;
+        int used = 0;
+        std::string bytes;
+        for (int run = 0; run < 3; ++run) {
+            fs::remove("members.lzh");
+            const double t0 = Now(), c0 = ProcessorSeconds();
+            auto w = CreateArchive("MEMBERS.LZH");
+            if (!w) std::abort();
+            w->SetMemberWorkers(workers);
+            FileSpecList list;
+            list.AddMask("MEMBERS\\*.TXT");
+            w->AddFiles(list);
+            if (w->TakeError() != 0) std::abort();
+            used = w->MemberWorkersUsed();
+            w.reset();
+            const double t = Now() - t0, c = ProcessorSeconds() - c0;
+            if (t < wall) wall = t, cpu = c;
+        }
+        bytes = ReadAll("members.lzh");
+        if (first.empty()) first = bytes;
+        std::printf("%-44s %8.3f s, %.3f s of processor (%d workers)%s\n",
+                    workers == 0 ? "2,000 members of 1 KB, each at its turn" : "2,000 members of 1 KB, packed ahead",
+                    wall, cpu, used, workers == 0 ? "" : bytes == first ? ", identical bytes" : ", bytes DIFFER");
+    }
+    fs::remove("members.lzh");
+    fs::remove_all("members");
+}
+
 void Report(size_t sizeMb) {
     testsupport::TempDir tmp;
     fs::path old = fs::current_path();
@@ -482,6 +529,7 @@ void Report(size_t sizeMb) {
     });
     std::printf("%-44s %8.1f MB/s   (%s, the archive's fsync included)\n", "compress, ours (AddFiles)", mb / tc,
                 textName);
+    ReportSmallMembers(text);
     for (const char* gz : {"/usr/bin/gzip", "/bin/gzip"}) {
         if (!fs::exists(gz)) continue;
         int st = 0;
@@ -575,14 +623,36 @@ BENCHMARK(BM_ReferenceText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// The small members alone, on 1 MB of the machine's text.
+void ReportSmallMembersOnly() {
+    testsupport::TempDir tmp;
+    fs::path old = fs::current_path();
+    fs::current_path(tmp.path());
+    dos::LoadDriveTable("C=/");
+    const Gathered text =
+        Gather({"/usr/share/common-licenses", "/usr/share/doc"}, 1 << 20,
+               [](const fs::path& p, const std::string& s) { return !IsCompressed(p) && LooksLikeText(s); });
+    std::printf("%u processors here\n", dos::ProcessorsAvailable());
+    ReportSmallMembers(text.bytes);
+    fs::current_path(old);
+    dos::LoadDriveTable("C=/");
+}
+
 int main(int argc, char** argv) {
     size_t sizeMb = 8;
+    bool membersOnly = false;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--mb=", 5) == 0)
             sizeMb = std::max<size_t>(1, std::strtoul(argv[i] + 5, nullptr, 10));
+        else if (std::strcmp(argv[i], "--members") == 0)
+            membersOnly = true;
         else
             rest.push_back(argv[i]);
+    }
+    if (membersOnly) {
+        ReportSmallMembersOnly();
+        return 0;
     }
     Report(sizeMb);
     int n = static_cast<int>(rest.size());

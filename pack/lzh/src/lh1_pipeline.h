@@ -78,7 +78,15 @@ public:
     static constexpr int kResultBlocks = 4;
 
     // Finder `part` of `parts` (1, 2 or 4), with its links in `links`.
+    // Its share of the trees must be empty and its nodes outside them
+    // (Forget, then Empty after each member).
     void Start(int part, int parts, TreeLinks& links);
+    // Every node outside the trees: for a finder whose state is unknown.
+    void Forget();
+    // Takes the nodes of the last member out of the trees again: only the
+    // places of the window that it reached, not all 65,536 roots, which
+    // for a member of a kilobyte cost more than finding its matches.
+    void Empty();
     // Positions [b * kBlock, (b + 1) * kBlock) of an input of `size` bytes
     // (known once the input ended, else the end is beyond this block and
     // the next one, which `in` must hold).
@@ -96,6 +104,7 @@ private:
     int shift_ = 16;              // the hash of a tree above this bit names its finder
     uint32_t treeMask_ = 0xFFFF;  // and below it the tree among the finder's own
     int s_ = 0, r_ = 0;           // the oldest and the current place in the window
+    uint64_t positions_ = 0;      // positions of the member found so far
     uint8_t length_[kResultBlocks][kBlock];
     uint16_t position_[kResultBlocks][kBlock];
     // The window, its first F - 1 bytes mirrored behind it, and slack for
@@ -223,6 +232,8 @@ private:
     int FlushOldest();         // the oldest coded batch's bytes go out
     void StartThreads();
     void StopThreads();
+    void ClearTrees();  // every root empty, every node outside the trees
+    void EndMember();   // the threads stopped and the trees emptied
     void RunFinder(int j);
     void RunCoder();
 
@@ -231,6 +242,8 @@ private:
     bool useThreads_ = true;
     bool alwaysThreaded_ = false;
     int threadsStarted_ = 0;
+    unsigned processors_ = 0;  // taken at the first member that might use threads
+    bool treesEmpty_ = false;  // the state that MatchFinder::Start needs
     bool threaded_ = false;
     int finders_ = 1;
     uint64_t parsePos_ = 0;  // the next position the parse codes

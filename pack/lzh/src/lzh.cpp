@@ -8,6 +8,7 @@
 #include "dos/files.h"
 #include "dos/replace.h"
 #include "dos/tempname.h"
+#include "lzh_ahead.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -626,12 +627,7 @@ void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
         return;
     }
 
-    h = LzhHeader();
-    h.Name = HasOption(lzhStripPaths) ? FileNamePart(fullName) : fullName;
-    h.Time = static_cast<uint16_t>(stamp & 0xFFFF);
-    h.Date = static_cast<uint16_t>(stamp >> 16);
-    h.Attr = attr;
-    h.Level = 0;
+    StartHeader(h, fullName, stamp, attr);
     const uint64_t headerPos = newPos_ + outUsed_;
     const uint64_t dataPos = headerPos + kLzhFixedHeader + 2 + h.Name.size();
     uint8_t raw[kLzhMaxHeaderBytes];
@@ -680,8 +676,63 @@ void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
             if (rc == 0) rc = newFile_.Write(raw, n);
             if (rc == 0) rc = SeekNew(dataPos + packed);
         }
+        if (rc != 0) {
+            // Nothing of a member that failed stays in the archive: when
+            // the after-add hook lets the update go on, the next member
+            // takes its place.
+            outUsed_ = 0;
+            if (int seekRc = SeekNew(headerPos)) rc = seekRc;
+        }
     }
     f.Close();
+    if (rc) ErrorCode = static_cast<uint16_t>(rc);
+}
+
+void LzhWriter::StartHeader(LzhHeader& h, const std::string& fullName, uint32_t stamp, uint8_t attr) const {
+    h = LzhHeader();
+    h.Name = HasOption(lzhStripPaths) ? FileNamePart(fullName) : fullName;
+    h.Time = static_cast<uint16_t>(stamp & 0xFFFF);
+    h.Date = static_cast<uint16_t>(stamp >> 16);
+    h.Attr = attr;
+    h.Level = 0;
+}
+
+// A member read ahead and packed in memory, at its turn: the hooks as
+// CompressFile calls them (the progress reports that reading it gave), then
+// header and data in one write.
+void LzhWriter::AddHeld(HeldFile& held, const std::string& fullName, LzhHeader& h) {
+    FileSize = held.Size;
+    EndOfInput = 0;
+    ShowFile(nullptr, fullName);
+    if (!Progress(0, held.Size)) {
+        ErrorCode = kLzhStopped;
+        return;
+    }
+    StartHeader(h, fullName, held.Stamp, held.Attr);
+    uint8_t raw[kLzhMaxHeaderBytes];
+    if (held.Size == 0) {
+        h.SetMethod('0');
+        if (int rc = WriteNew(raw, SerializeLzhHeader(h, raw))) ErrorCode = static_cast<uint16_t>(rc);
+        return;
+    }
+    for (int i = 0; i < held.ReportCount; ++i) {
+        if (!Progress(held.Reports[i], held.Size)) {
+            ErrorCode = kLzhStopped;
+            return;
+        }
+    }
+    EndOfInput = 1;
+    h.SetMethod(held.Stored ? '0' : '1');
+    h.PackedSize = held.Stored ? held.Read : held.Packed;
+    h.OrigSize = held.Read;
+    h.Crc = held.Crc;
+    const size_t n = SerializeLzhHeader(h, raw);
+    uint8_t* const start = (held.Stored ? held.In.get() : held.Out.get()) + HeldFile::kRoom - n;
+    std::memcpy(start, raw, n);
+    const size_t total = n + h.PackedSize;
+    int rc = newPos_ + outUsed_ + total > 0xFFFFFFFFu ? kLzhShortWrite : FlushOutput();
+    if (rc == 0) rc = newFile_.Write(start, total);
+    if (rc == 0) newPos_ += total;
     if (rc) ErrorCode = static_cast<uint16_t>(rc);
 }
 
@@ -738,6 +789,10 @@ void LzhWriter::AddFiles(FileSpecList& list) {
     }
     Announce();
 
+    // Small files are read ahead and packed on other threads; the hooks and
+    // the writing stay here, at each member's turn.
+    std::unique_ptr<Ahead> ahead = Ahead::Make(*this, list);
+    memberWorkersUsed_ = ahead ? ahead->Workers() : 0;
     FileSpec* file = list.Head;
     LzhMember* member = members.Head;
     while (file || member) {
@@ -751,8 +806,13 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             std::string full = file->FullName();
             static const LzhHeader kNoMember;
             LzhHeader written;
-            if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember))
-                CompressFile(full, written);
+            if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember)) {
+                HeldFile* held = ahead ? ahead->Turn(*file) : nullptr;
+                if (held && ahead->Pack(*held))
+                    AddHeld(*held, full, written);
+                else
+                    CompressFile(full, written);
+            }
             if (member && member->Header.Name.View() == full) member = member->Next;
             if (AfterAdd(written) && !dos::IsIoError(ErrorCode)) ErrorCode = 0;
             file = file->Next;
@@ -761,10 +821,12 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             member = member->Next;
         }
         if (ErrorCode) {
+            ahead.reset();
             RollBack();
             return;
         }
     }
+    ahead.reset();
     members.Clear();
     Commit();
 }

@@ -55,15 +55,30 @@ void MatchFinder::Start(int part, int parts, TreeLinks& links) {
     link_ = links.slot + part * TreeLinks::kStride;
     rootSlot_ = static_cast<uint32_t>(TreeLinks::kFinders * TreeLinks::kStride - part * TreeLinks::kStride) +
                 (static_cast<uint32_t>(part) << shift_);
-    // The empty roots by doubling copies (wide stores): a member of a few
-    // hundred bytes must not pay for 65,536 single stores.
-    uint16_t* const roots = link_ + rootSlot_;
-    const size_t count = static_cast<size_t>(treeMask_) + 1;
-    roots[0] = kNil;
-    for (size_t done = 1; done < count; done *= 2)
-        std::memcpy(roots + done, roots, std::min(done, count - done) * sizeof *roots);
+    positions_ = 0;
+}
+
+void MatchFinder::Forget() {
     static_assert(kNoSlot == 0xFFFFFFFFu, "filled byte by byte");
     std::memset(dad_, 0xFF, sizeof dad_);
+    positions_ = 0;
+}
+
+// A member's first block puts the F + 1 places from N - 2F into the trees,
+// each later position one more place; every node in a tree is among those,
+// and every root that is not empty holds one of them. (A root slot lies
+// behind all child slots in the finder's view of the links.)
+void MatchFinder::Empty() {
+    const uint64_t reached = static_cast<uint64_t>(F) + positions_;
+    const int places = reached < static_cast<uint64_t>(N) ? static_cast<int>(reached) : N;
+    for (int k = 0; k < places; ++k) {
+        const int p = (N - 2 * F + k) & (N - 1);
+        const uint32_t slot = dad_[p];
+        if (slot == kNoSlot) continue;
+        if (slot >= static_cast<uint32_t>(TreeLinks::kNodeSlots)) link_[slot] = kNil;
+        dad_[p] = kNoSlot;
+    }
+    positions_ = 0;
 }
 
 // The trees are dealt out to the finders by a hash of their number (an odd
@@ -236,6 +251,7 @@ void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
     }
     s_ = s;
     r_ = r;
+    positions_ = end;
 }
 
 // --- the Huffman coder ---------------------------------------------------------------
@@ -340,14 +356,19 @@ int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     if (inputSize_.n == 0) return 0;
     if (!ended_)
         if (int rc = ReadBlock()) return rc;
-    const unsigned cpus = dos::ProcessorsAvailable();
+    // The processors are asked once per encoder, and only for a member that
+    // might use them.
+    if (useThreads_ && !ended_ && processors_ == 0) processors_ = dos::ProcessorsAvailable();
+    const unsigned cpus = processors_;
     threaded_ = useThreads_ && !ended_ && cpus > 1 &&
                 (alwaysThreaded_ || WorthThreads(input_.block[0], static_cast<size_t>(kBlock)));
     finders_ = !threaded_ ? 1 : cpus >= 6 ? 4 : cpus >= 4 ? 2 : 1;
+    if (!treesEmpty_) ClearTrees();
     for (int j = 0; j < finders_; ++j) finder_[j].Start(j, finders_, links_);
     if (threaded_) StartThreads();
-    // The threads end with this call, whichever way it returns.
-    const std::unique_ptr<Pipeline, CallOnRelease<Pipeline, &Pipeline::StopThreads>> stop(this);
+    // The threads end with this call, whichever way it returns, and the
+    // trees are emptied for the next member.
+    const std::unique_ptr<Pipeline, CallOnRelease<Pipeline, &Pipeline::EndMember>> end(this);
 
     for (;;) {
         const InputState input = Input();
@@ -607,6 +628,23 @@ void Pipeline::StartThreads() {
         for (auto& t : threads_)
             if (t.joinable()) t.join();
     }
+}
+
+// The empty roots by doubling copies (wide stores), once per encoder: later
+// members leave the trees empty behind them.
+void Pipeline::ClearTrees() {
+    uint16_t* const roots = links_.slot + TreeLinks::kFinders * TreeLinks::kStride;
+    const size_t count = TreeLinks::kRoots;
+    roots[0] = kNil;
+    for (size_t done = 1; done < count; done *= 2)
+        std::memcpy(roots + done, roots, std::min(done, count - done) * sizeof *roots);
+    for (MatchFinder& f : finder_) f.Forget();
+    treesEmpty_ = true;
+}
+
+void Pipeline::EndMember() {
+    StopThreads();
+    for (int j = 0; j < finders_; ++j) finder_[j].Empty();
 }
 
 void Pipeline::StopThreads() {

@@ -516,6 +516,25 @@ TEST(Lh1Encoder, AnErrorStopsBothHalves) {
     EXPECT_TRUE(Lh1EncodeWith(*enc, other, true) == Lh1Encode(other));
 }
 
+TEST(Lh1Encoder, OneEncoderPacksEveryMemberAsAFreshOneWould) {
+    // Each member takes its own nodes out of the trees again: small members
+    // one after another, between members of many blocks and with the trees
+    // shared out among four finders, and after members that failed half way.
+    std::mt19937 rng(9001);
+    auto enc = std::make_unique<lh1::Encoder>();
+    for (int n = 0; n < 80; ++n) {
+        const size_t size = n % 10 == 9 ? 20000 + rng() % 100000 : rng() % 5000;
+        const std::string data = MakeData(static_cast<int>(rng() % 7), size, static_cast<uint32_t>(rng()));
+        const bool threaded = n % 10 == 9;
+        ASSERT_TRUE(Lh1EncodeWith(*enc, data, threaded) == Lh1Encode(data)) << n << ": size " << size;
+        if (n % 15 == 7) {
+            FailingSource bad(MakeText(100000, static_cast<uint32_t>(n)), 12 + n % 5);
+            StringOutput out;
+            EXPECT_NE(enc->Encode(bad, out), 0) << n;
+        }
+    }
+}
+
 // --- damaged streams ---------------------------------------------------------------
 
 TEST(Lh1Decoder, RunningOutOfDataIsAReadError) {

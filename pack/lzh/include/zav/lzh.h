@@ -175,9 +175,19 @@ public:
     int OpenForUpdateInit(std::string_view name);
     int CreateInit(std::string_view name);
 
+    // Threads that pack small files ahead while AddFiles writes the members
+    // in order: -1 (the default) as the processors allow, none on one; 0
+    // packs each file at its turn; more is a test seam. The archive's bytes
+    // are the same in every case.
+    void SetMemberWorkers(int n) { memberWorkers_ = n; }
+    // The workers that the last AddFiles used.
+    int MemberWorkersUsed() const { return memberWorkersUsed_; }
+
 private:
     class Output;
     class Input;
+    class Ahead;
+    struct HeldFile;
     friend class Output;
     friend class Input;
 
@@ -186,6 +196,8 @@ private:
     void RollBack();
     void FreeBuffers();
     void CompressFile(const std::string& fullName, LzhHeader& written);
+    void AddHeld(HeldFile& held, const std::string& fullName, LzhHeader& written);
+    void StartHeader(LzhHeader& h, const std::string& fullName, uint32_t stamp, uint8_t attr) const;
     int CopyMember(const LzhMember& member);
     int WriteNew(const void* data, size_t n);
     int SeekNew(uint64_t pos);
@@ -193,6 +205,8 @@ private:
 
     AddCheckHook allowAdd_;
     AfterAddHook afterAdd_;
+    int memberWorkers_ = -1;
+    int memberWorkersUsed_ = 0;
 
     dos::File newFile_;
     std::string oldTemp_, newTemp_;

@@ -1,0 +1,116 @@
+// Small members packed ahead: while AddFiles works through its sorted list,
+// the calling thread reads the next few small files into memory and a few
+// worker threads pack them with encoders of their own; each member is then
+// written at its turn, header and data in one write. Private to the codec.
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "zav/lh1_encoder.h"
+#include "zav/lzh.h"
+
+namespace zav {
+
+// One list entry as the read-ahead found it.
+struct LzhWriter::HeldFile {
+    static constexpr size_t kSmall = 64 * 1024;  // larger files are streamed at their turn
+    static constexpr size_t kRoom = kLzhMaxHeaderBytes;  // for the header in front of the data
+    // Progress reports that reading the file gave (one per block of 4,096
+    // bytes read), given again at the member's turn.
+    static constexpr int kMaxReports = static_cast<int>(kSmall / lh1::kBlock) + 1;
+
+    enum class Kind {
+        kHeld,    // its bytes are in memory, the member goes from there
+        kStream,  // too large, or no memory: read and packed at its turn
+        kFailed,  // it did not open or read: its turn tells what happens
+    };
+    enum class Job { kNone, kQueued, kTaken, kDone };
+
+    const FileSpec* Spec = nullptr;
+    Kind What = Kind::kStream;
+    uint32_t Size = 0;  // the size the file had when it was opened
+    uint32_t Stamp = 0;
+    uint8_t Attr = 0;
+    size_t Holding = 0;  // bytes of the two blocks
+    Block In;          // kRoom bytes, then the file's bytes
+    uint32_t Read = 0;  // bytes read
+    uint32_t Reports[kMaxReports] = {};
+    int ReportCount = 0;
+    // The packed member, as a worker (or the calling thread) leaves it.
+    Job State = Job::kNone;
+    Block Out;  // kRoom bytes, then the packed bytes
+    uint32_t Packed = 0;
+    bool Stored = false;  // -lh1- would not be smaller
+    uint16_t Crc = 0;
+    int Rc = 0;
+
+    void Release();  // the blocks go
+    void Reset();
+};
+
+class LzhWriter::Ahead {
+public:
+    // The read-ahead for the writer's list, with workers after the
+    // processors; none (today's member-by-member path) on one processor,
+    // for a list of two files or fewer, or when memory is short.
+    static std::unique_ptr<Ahead> Make(LzhWriter& writer, const FileSpecList& list);
+    Ahead() = default;  // (for TryMake; use Make)
+    ~Ahead();  // the workers end, whatever they were doing
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // The list's file whose turn it is, in order (files passed over are
+    // dropped): the files behind it are read ahead, and its own entry is
+    // answered, or none when it was not read ahead.
+    HeldFile* Turn(const FileSpec& file);
+    // Waits for the member's packed form, packing it on the calling thread
+    // when no worker has begun it: false when that failed (the member then
+    // goes today's way from its file).
+    bool Pack(HeldFile& held);
+
+    int Workers() const { return workers_; }
+
+private:
+    static constexpr int kMaxWorkers = 3;
+    static constexpr int kMaxAhead = 16;
+    static constexpr size_t kMaxHeldBytes = 1024 * 1024;
+    static constexpr size_t kStagingSize = lh1::kBlock + 64;
+
+    struct Worker {
+        std::unique_ptr<lh1::Encoder> encoder;
+        Block staging;
+        std::thread thread;
+    };
+
+    HeldFile& At(int i) { return ring_[static_cast<size_t>((head_ + i) % kMaxAhead)]; }
+    void DropFront();
+    void TopUp();
+    void ReadAhead(HeldFile& held);
+    HeldFile* NextJob();  // under the lock
+    void RunWorker(Worker& w);
+    int PackMember(HeldFile& held, lh1::Encoder& encoder, uint8_t* staging) const;
+
+    LzhWriter* writer_ = nullptr;
+    std::array<HeldFile, kMaxAhead> ring_;
+    int head_ = 0, count_ = 0;  // the entries from the current turn on
+    int depth_ = 0;             // entries read ahead at most
+    const FileSpec* next_ = nullptr;  // the list entry to read next
+    bool blocked_ = false;  // a file of the ring failed: none behind it is read before its turn
+    size_t heldBytes_ = 0;
+    Block staging_;  // the calling thread's, for a member that it packs itself
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // workers wait for a queued member
+    std::condition_variable done_;  // the calling thread waits for a packed one
+    std::atomic<bool> stop_{false};
+    std::array<Worker, kMaxWorkers> pool_;
+    int workers_ = 0;
+};
+
+}  // namespace zav
