@@ -197,7 +197,9 @@ TEST_F(Damage, AMemberNeverTakesTheNameOfADirectoryOrAReadOnlyFile) {
         }
         EXPECT_EQ(Try(good_), kLzhCannotCreate);
         EXPECT_EQ(Left(), (std::vector<std::string>{directory ? "A.TXT/" : "A.TXT"}));
-        if (!directory) EXPECT_EQ(Read("A.TXT"), "keep me");
+        if (!directory) {
+            EXPECT_EQ(Read("A.TXT"), "keep me");
+        }
         fs::permissions(Host("A.TXT"), fs::perms::owner_all);
     }
 }
