@@ -206,10 +206,17 @@ const uint8_t kPositionCode[64] = {
 // --- the tree --------------------------------------------------------------------
 
 void Tree::Start() {
-    std::memcpy(freq, kStart.freq, sizeof freq);
-    std::memcpy(son, kStart.son, sizeof son);
-    std::memcpy(prnt, kStart.prnt, sizeof prnt);
-    MakeRuns();
+    // The whole starting state, runs included, is made once: a member of a
+    // kilobyte would otherwise spend a good part of its time on them.
+    static const Tree start = [] {
+        Tree t{};
+        std::memcpy(t.freq, kStart.freq, sizeof t.freq);
+        std::memcpy(t.son, kStart.son, sizeof t.son);
+        std::memcpy(t.prnt, kStart.prnt, sizeof t.prnt);
+        t.MakeRuns();
+        return t;
+    }();
+    *this = start;
 }
 
 void Tree::MakeRuns() {
