@@ -1,8 +1,9 @@
 // How zavpack scales: /P over N game attaches for D destinations, then /U
 // over the D packets it made, at sizes a factor of five and ten apart, so
 // that the growth shows. Prints for each run the wall time, the peak memory
-// (the child's maximum resident set, from wait4), the file-status and flush
-// calls per file (counted by the preloaded syscount library) and, beside it,
+// (the program's own, VmHWM as the preloaded syscount library sees it at
+// its end), the file-status and flush calls per file (counted by that
+// library) and, beside it,
 // the floor: the plain file-system work on the same number of files of the
 // same sizes that no packer can avoid, measured in the same run:
 //   /P  read the attached files, write their bytes as D files flushed once
@@ -105,8 +106,10 @@ Result RunZavpack(const std::string& program, const std::string& shim, const fs:
     Result r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.maxRssKb = usage.ru_maxrss;
     r.counts = counts.Read();
+    // The program's own peak where the preloaded library saw it; a forked
+    // child's rusage would count this benchmark's memory as well.
+    r.maxRssKb = r.counts.peakKb > 0 ? static_cast<long>(r.counts.peakKb) : usage.ru_maxrss;
     return r;
 }
 

@@ -228,6 +228,7 @@ TEST_F(Files, SearchRecordCarriesAttributesSizeAndTime) {
     dos::SearchRec rec;
     ASSERT_EQ(dos::FindFirst("SEARCH\\READ*.*", dos::kAnyFile, rec), 0);
     EXPECT_EQ(rec.Name, "README");
+    EXPECT_EQ(rec.Spelling, "readme");  // the host's, which a later open finds at once
     EXPECT_EQ(rec.Attr, dos::kReadOnly | dos::kArchive);
     EXPECT_EQ(rec.Size, 6u);
     EXPECT_EQ(rec.Time, when);

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "syscount.h"
 
@@ -35,6 +37,23 @@ void CountStat() {
 }
 void CountFlush() {
     if (SysCounts* c = Counts()) __atomic_add_fetch(&c->flushes, 1, __ATOMIC_RELAXED);
+}
+
+// At a normal end (exit, or main returning): the peak of this program's
+// own memory.
+__attribute__((destructor)) void RecordPeak() {
+    SysCounts* c = Counts();
+    if (c == nullptr) return;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            c->peakKb = std::strtoull(line + 6, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(f);
 }
 
 template <class F>

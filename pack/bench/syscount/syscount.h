@@ -5,4 +5,8 @@
 struct SysCounts {
     uint64_t stats = 0;    // stat, lstat, fstat, fstatat, statx
     uint64_t flushes = 0;  // fsync, fdatasync, syncfs
+    // The program's peak resident memory in KB (VmHWM) as it ends normally:
+    // its own, whereas the rusage of a child forked from the benchmark
+    // counts the benchmark's memory too.
+    uint64_t peakKb = 0;
 };
