@@ -129,6 +129,25 @@ TEST_F(PackTest, TwoDestinationsGetOnePacketEach) {
     ExpectPacketMessage("11.msg", packets[1], {1, 2, 4}, 0x0391, "DIR KFS");
 }
 
+// The game's messages as the host spells them, in any case: each is read
+// and, its file packed, deleted.
+TEST_F(PackTest, MessagesOfAnySpellingArePackedAndGo) {
+    Node("1:2/3", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    GameFile(3, "ZZZ00102.RET", {1, 2, 3});
+    GameFile(4, "ZZZ00103.SPY", {1, 2, 3});
+    fs::rename(Netmail("2.msg"), Netmail("2.MSG"));
+    fs::rename(Netmail("3.msg"), Netmail("3.Msg"));
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> packets = UpdatedPackets(r.out);
+    ASSERT_EQ(packets.size(), 1u) << r.out;
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[0])).size(), 3u);
+    EXPECT_EQ(testsupport::ListDir(Host("OUT")), std::vector<std::string>{});
+    EXPECT_EQ(NetmailNames(), std::vector<std::string>{"5.msg"});
+}
+
 // An earlier packet for 1:2/3 is still attached: a new file for 1:2/3 goes
 // into it, and no second message is written. A new destination in the
 // same run gets a packet of its own, and the earlier packet, with nothing
