@@ -13,6 +13,7 @@
 
 #include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/tmux_pane.h"
 #include "zav/empire.h"
 
 namespace {
@@ -35,50 +36,13 @@ struct Cell {
     bool bold = false;
 };
 
-// Replays the SGR sequences of "capture-pane -e" (the state runs on from
-// line to line) and decodes UTF-8, giving the rows of cells.
+// The rows of cells of "capture-pane -e" (the state runs on from line to
+// line, UTF-8 decoded), in the colours the board's ANSI sequences name.
 std::vector<std::vector<Cell>> ParseCapture(const std::string& text) {
-    std::vector<std::vector<Cell>> rows(1);
-    Cell pen;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
-            size_t j = i + 2;
-            while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
-            if (j < text.size() && text[j] == 'm') {
-                std::string params = text.substr(i + 2, j - i - 2);
-                std::stringstream ps(params);
-                std::string p;
-                std::vector<int> nums;
-                while (std::getline(ps, p, ';')) nums.push_back(p.empty() ? 0 : std::stoi(p));
-                if (nums.empty()) nums.push_back(0);
-                for (int n : nums) {
-                    if (n == 0) pen = Cell{};
-                    else if (n == 1) pen.bold = true;
-                    else if (n == 22) pen.bold = false;
-                    else if ((n >= 30 && n <= 37) || n == 39) pen.fg = n;
-                    else if ((n >= 40 && n <= 47) || n == 49) pen.bg = n;
-                }
-            }
-            i = j + 1;
-            continue;
-        }
-        if (c == '\n') {
-            rows.emplace_back();
-            ++i;
-            continue;
-        }
-        char32_t cp = c;
-        int len = 1;
-        if (c >= 0xF0) { cp = c & 0x07; len = 4; }
-        else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
-        else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
-        for (int k = 1; k < len && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        Cell cell = pen;
-        cell.ch = cp;
-        rows.back().push_back(cell);
-        i += size_t(len);
+    std::vector<std::vector<Cell>> rows;
+    for (const auto& paneRow : testsupport::ParsePane(text)) {
+        std::vector<Cell>& row = rows.emplace_back();
+        for (const testsupport::PaneCell& p : paneRow) row.push_back({p.ch, p.fg, p.bg, p.bold});
     }
     return rows;
 }

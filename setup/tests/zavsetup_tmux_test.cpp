@@ -10,13 +10,13 @@
 #include "setup_fixture.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
-#include "tmux_screen.h"
+#include "testsupport/tmux_pane.h"
 
 namespace fs = std::filesystem;
-using setuptest::CellAt;
+using testsupport::CellAt;
 using setuptest::DosDir;
 using setuptest::Lines;
-using setuptest::ParsePane;
+using testsupport::ParsePane;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::TmuxSession;
@@ -61,7 +61,7 @@ protected:
     // Captures with colours until the condition holds (or about ten seconds
     // have passed) and answers the last capture.
     template <class Condition>
-    std::vector<std::vector<setuptest::PaneCell>> WaitFor(TmuxSession& t, Condition ok) {
+    std::vector<std::vector<testsupport::PaneCell>> WaitFor(TmuxSession& t, Condition ok) {
         auto pane = ParsePane(t.CaptureUntil("Quit", true));
         for (int i = 0; i < 200 && !ok(pane); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -332,7 +332,7 @@ TEST_F(ZavsetupTmuxTest, ResetWithAFixedClock) {
 namespace {
 
 // The text of a capture's rows, without colours.
-std::u32string RowText(const std::vector<std::vector<setuptest::PaneCell>>& pane, int row, int col, int len) {
+std::u32string RowText(const std::vector<std::vector<testsupport::PaneCell>>& pane, int row, int col, int len) {
     std::u32string s;
     for (int c = col; c < col + len; ++c) s += CellAt(pane, c, row).ch;
     return s;

@@ -1,11 +1,13 @@
 // Reading a tmux capture back as cells: UTF-8 decoded, and with
-// "capture-pane -e" the SGR colours replayed from line to line.
+// "capture-pane -e" the SGR colours replayed from line to line. The colours
+// stay SGR numbers as tmux wrote them (90..97 and 100..107 for the bright
+// ones without bold).
 #pragma once
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace setuptest {
+namespace testsupport {
 
 struct PaneCell {
     char32_t ch = U' ';
@@ -72,4 +74,4 @@ inline PaneCell CellAt(const std::vector<std::vector<PaneCell>>& rows, int col, 
     return r[col - 1];
 }
 
-}  // namespace setuptest
+}  // namespace testsupport
