@@ -3,82 +3,35 @@
 // BinkleyTerm-style outbound (flow files .?lo and netmail packets .?ut).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dos/drives.h"
+#include "testsupport/crashmail.h"
 #include "testsupport/testsupport.h"
 #include "zav/netmail.h"
 
 namespace {
 
 using namespace zav;
+using testsupport::FindCrashmail;
+using testsupport::PackedMsg;
+using testsupport::ParsePacket;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-std::string FindCrashmail() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path p = fs::path(dir) / "crashmail";
-        if (!dir.empty() && fs::exists(p)) return p.string();
-    }
-    return "";
-}
-
 std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
-
-// One message of a type 2 packet, as CrashMail packs it.
-struct PackedMsg {
-    uint16_t origNode = 0, destNode = 0, origNet = 0, destNet = 0, attr = 0;
-    std::string to, from, subject, text;
-};
-
-uint16_t Le(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
-}
-
-std::vector<PackedMsg> ParsePacket(const std::string& b) {
-    std::vector<PackedMsg> msgs;
-    size_t at = 58;  // the packet header
-    auto zstring = [&b, &at]() {
-        const size_t end = b.find('\0', at);
-        std::string s = b.substr(at, end - at);
-        at = end + 1;
-        return s;
-    };
-    while (at + 2 <= b.size() && Le(b, at) == 2) {
-        PackedMsg m;
-        m.origNode = Le(b, at + 2);
-        m.destNode = Le(b, at + 4);
-        m.origNet = Le(b, at + 6);
-        m.destNet = Le(b, at + 8);
-        m.attr = Le(b, at + 10);
-        at += 14;
-        zstring();  // date and time
-        m.to = zstring();
-        m.from = zstring();
-        m.subject = zstring();
-        m.text = zstring();
-        msgs.push_back(m);
-    }
-    return msgs;
-}
 
 class CrashmailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         crashmail_ = FindCrashmail();
         if (crashmail_.empty()) GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
-        for (const char* d : {"net", "out", "inb", "tmp", "pkt", "bad", "route"}) {
-            fs::create_directories(dir_ / d);
-        }
+        testsupport::MakeCrashmailDirectories(dir_.path());
+        fs::create_directories(dir_ / "route");
         dos::LoadDriveTable("C=/");
         Netmail().NetmailPath = DosDir(dir_ / "net");
         Netmail().PidText = "ZAV Pack v1.00";
@@ -91,38 +44,10 @@ protected:
         Netmail().AlwaysIntl = true;
     }
 
-    // A minimal CrashMail setup: our AKA 1:2/1, one *.msg netmail area, all
-    // netmail sent straight to its destination, the kill-sent attribute
-    // honoured, and a normal file attach left normal (not made direct).
-    void WritePrefs(const std::string& extra) {
-        const std::string d = dir_.path().string();
-        WriteFile(dir_ / "crashmail.prefs",
-                  "SYSOP \"Sysop\"\n"
-                  "LOGFILE \"" + d + "/crashmail.log\"\n"
-                  "LOGLEVEL 3\n"
-                  "DUPEFILE \"" + d + "/dupes\" 200\n"
-                  "DUPEMODE IGNORE\n"
-                  "INBOUND \"" + d + "/inb\"\n"
-                  "OUTBOUND \"" + d + "/out\"\n"
-                  "TEMPDIR \"" + d + "/tmp\"\n"
-                  "CREATEPKTDIR \"" + d + "/tmp\"\n"
-                  "PACKETDIR \"" + d + "/pkt\"\n"
-                  "STATSFILE \"" + d + "/stats\"\n"
-                  "NODIRECTATTACH\n"
-                  "ALLOWKILLSENT\n"
-                  "AKA 1:2/1.0\n"
-                  "DOMAIN \"fidonet\"\n"
-                  "ROUTE \"*:*/*.*\" \"*:*/*.*\" 1:2/1.0\n"
-                  "NETMAIL \"NETMAIL\" 1:2/1.0 MSG \"" + d + "/net\"\n"
-                  "AREA \"BAD\" 1:2/1.0 MSG \"" + d + "/bad\"\n" + extra);
-    }
-
+    // CrashMail with our AKA 1:2/1.
     testsupport::RunResult Scan(const std::string& extra = "") {
-        WritePrefs(extra);
-        testsupport::RunOptions o;
-        o.cwd = dir_.path();
-        return testsupport::Run(crashmail_,
-                                {"SETTINGS", (dir_ / "crashmail.prefs").string(), "SCAN"}, o);
+        testsupport::WriteCrashmailPrefs(dir_.path(), "1:2/1", extra);
+        return testsupport::CrashmailScan(crashmail_, dir_.path());
     }
 
     // A packet file in the routed-files directory, and a packet message for

@@ -3,8 +3,6 @@
 // file in a flow file and packs the message with its text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,69 +10,27 @@
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/hostpaths.h"
+#include "testsupport/crashmail.h"
 #include "testsupport/testsupport.h"
 #include "zav/netmail.h"
 
 namespace {
 
 using namespace zav;
+using testsupport::FindCrashmail;
+using testsupport::PackedMsg;
+using testsupport::ParsePacket;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-std::string FindCrashmail() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path p = fs::path(dir) / "crashmail";
-        if (!dir.empty() && fs::exists(p)) return p.string();
-    }
-    return "";
-}
-
-uint16_t Le(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
-}
-
-// The messages of a type 2 packet: attribute, to, from, subject and text.
-struct PackedMsg {
-    uint16_t destNet = 0, destNode = 0, attr = 0;
-    std::string to, from, subject, text;
-};
-
-std::vector<PackedMsg> ParsePacket(const std::string& b) {
-    std::vector<PackedMsg> msgs;
-    size_t at = 58;
-    auto zstring = [&b, &at]() {
-        const size_t end = b.find('\0', at);
-        std::string s = b.substr(at, end - at);
-        at = end + 1;
-        return s;
-    };
-    while (at + 2 <= b.size() && Le(b, at) == 2) {
-        PackedMsg m;
-        m.destNode = Le(b, at + 4);
-        m.destNet = Le(b, at + 8);
-        m.attr = Le(b, at + 10);
-        at += 14;
-        zstring();
-        m.to = zstring();
-        m.from = zstring();
-        m.subject = zstring();
-        m.text = zstring();
-        msgs.push_back(m);
-    }
-    return msgs;
-}
 
 class ConnectionCrashmailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         crashmail_ = FindCrashmail();
         if (crashmail_.empty()) GTEST_SKIP() << "crashmail is not installed (Debian package crashmail)";
-        for (const char* d : {"net", "out", "inb", "tmp", "pkt", "bad"}) fs::create_directories(dir_ / d);
+        testsupport::MakeCrashmailDirectories(dir_.path());
         dos::LoadDriveTable("C=/");
         dos::SetHostAttachPaths(true);
         // A message of the sysop's own holds number 1, which CrashMail never
@@ -88,29 +44,8 @@ protected:
     void TearDown() override { dos::SetHostAttachPaths(false); }
 
     testsupport::RunResult Scan() {
-        const std::string d = dir_.path().string();
-        WriteFile(dir_ / "crashmail.prefs",
-                  "SYSOP \"Sysop\"\n"
-                  "LOGFILE \"" + d + "/crashmail.log\"\n"
-                  "LOGLEVEL 3\n"
-                  "DUPEFILE \"" + d + "/dupes\" 200\n"
-                  "DUPEMODE IGNORE\n"
-                  "INBOUND \"" + d + "/inb\"\n"
-                  "OUTBOUND \"" + d + "/out\"\n"
-                  "TEMPDIR \"" + d + "/tmp\"\n"
-                  "CREATEPKTDIR \"" + d + "/tmp\"\n"
-                  "PACKETDIR \"" + d + "/pkt\"\n"
-                  "STATSFILE \"" + d + "/stats\"\n"
-                  "NODIRECTATTACH\n"
-                  "ALLOWKILLSENT\n"
-                  "AKA 1:100/1.0\n"
-                  "DOMAIN \"fidonet\"\n"
-                  "ROUTE \"*:*/*.*\" \"*:*/*.*\" 1:100/1.0\n"
-                  "NETMAIL \"NETMAIL\" 1:100/1.0 MSG \"" + d + "/net\"\n"
-                  "AREA \"BAD\" 1:100/1.0 MSG \"" + d + "/bad\"\n");
-        testsupport::RunOptions o;
-        o.cwd = dir_.path();
-        return testsupport::Run(crashmail_, {"SETTINGS", (dir_ / "crashmail.prefs").string(), "SCAN"}, o);
+        testsupport::WriteCrashmailPrefs(dir_.path(), "1:100/1");
+        return testsupport::CrashmailScan(crashmail_, dir_.path());
     }
     std::string Log() { return fs::exists(dir_ / "crashmail.log") ? ReadFile(dir_ / "crashmail.log") : ""; }
 
