@@ -3,7 +3,6 @@
 // BinkleyTerm-style outbound (flow files .?lo and netmail packets .?ut).
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 

@@ -95,49 +95,36 @@ int OpenAt(const char* symbol, int dirfd, const char* path, int flags, mode_t mo
 
 }  // namespace
 
+// The mode argument of an open call, there only when it creates (va_start
+// has to be in the variadic function itself, hence a macro).
+#define OPEN_MODE(flags, mode)                                  \
+    mode_t mode = 0;                                            \
+    if (((flags) & O_CREAT) != 0) {                             \
+        va_list ap;                                             \
+        va_start(ap, flags);                                    \
+        mode = static_cast<mode_t>(va_arg(ap, int));            \
+        va_end(ap);                                             \
+    }
+
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    OPEN_MODE(flags, mode);
     return OpenAt("openat", AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    OPEN_MODE(flags, mode);
     return OpenAt("openat64", AT_FDCWD, path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    OPEN_MODE(flags, mode);
     return OpenAt("openat", dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    OPEN_MODE(flags, mode);
     return OpenAt("openat64", dirfd, path, flags, mode);
 }
 
