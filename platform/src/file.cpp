@@ -179,12 +179,8 @@ int File::Size(uint32_t& size) const {
 
 int File::SetTime(uint32_t packed) {
     if (fd_ < 0) return kFileNotOpen;
-    struct timespec ts[2];
-    ts[0].tv_sec = 0;
-    ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = static_cast<time_t>(UnpackDosTime(packed));
-    ts[1].tv_nsec = 0;
-    if (::futimens(fd_, ts) != 0) return FromErrno(errno);
+    const detail::DosModificationTime when(packed);
+    if (::futimens(fd_, when.ts) != 0) return FromErrno(errno);
     return kOk;
 }
 

@@ -358,12 +358,8 @@ int GetFileTime(const std::string& path, uint32_t& packed) {
 int SetFileTime(const std::string& path, uint32_t packed) {
     HostEntry e = Resolve(path, false);
     if (e.error) return e.error;
-    struct timespec ts[2];
-    ts[0].tv_sec = 0;
-    ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = static_cast<time_t>(UnpackDosTime(packed));
-    ts[1].tv_nsec = 0;
-    if (utimensat(AT_FDCWD, e.host.c_str(), ts, 0) != 0) return FromErrno(errno);
+    const detail::DosModificationTime when(packed);
+    if (utimensat(AT_FDCWD, e.host.c_str(), when.ts, 0) != 0) return FromErrno(errno);
     return kOk;
 }
 
@@ -423,6 +419,17 @@ uint32_t PackHostTime(long long unixSeconds) {
     if (tm.tm_year + 1900 > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
     return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
+
+namespace detail {
+
+DosModificationTime::DosModificationTime(uint32_t packed) {
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = static_cast<time_t>(UnpackDosTime(packed));
+    ts[1].tv_nsec = 0;
+}
+
+}  // namespace detail
 
 long long UnpackDosTime(uint32_t packed) {
     // Local time is converted by the hour: the C library looks at the zone

@@ -3,6 +3,7 @@
 #pragma once
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,13 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate);
 // Forgets the host directories that Resolve remembers for the directories on
 // a path's way (after the layer removed or renamed a directory).
 void ForgetDirectories();
+
+// The access and modification times for utimensat/futimens that set the
+// modification time to a packed DOS date and time and leave the access time.
+struct DosModificationTime {
+    struct timespec ts[2];
+    explicit DosModificationTime(uint32_t packed);
+};
 
 // DOS attribute byte of a host entry called 'name' with the status 'st'.
 uint8_t AttrOf(const std::string& name, const struct stat& st);
