@@ -188,8 +188,10 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             a->Packed = false;
             if (IsPacketPath(a->Path) || !NamesOneFile(a->Path) || !zav::FileExists(a->Path))
                 continue;
-            const bool again = held.count(StoredName(a->Path)) != 0 && IsInPacket(a->Path, held);
-            if (!names.insert(StoredName(a->Path)).second || (held.count(StoredName(a->Path)) != 0 && !again)) {
+            const std::string stored = StoredName(a->Path);
+            const bool inPacket = held.count(stored) != 0;
+            const bool again = inPacket && IsInPacket(a->Path, held);
+            if (!names.insert(stored).second || (inPacket && !again)) {
                 Notice("Same file name as another in this packet, kept for a later one: " + zav::ShownText(a->Path));
                 continue;
             }
