@@ -28,6 +28,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+# shellcheck source=common.sh
+. "$here/common.sh"
 
 find_tool() {
     local t
@@ -43,33 +45,10 @@ if [[ -z "$crashmail" || -z "$binkd" ]]; then
 fi
 
 # --- the programs -----------------------------------------------------------
-bin="${ZAV_BIN_DIR:-}"
-if [[ -z "$bin" || ! -x "$bin/zavpack" || ! -x "$bin/zavclean" || ! -x "$bin/fakegame" ]]; then
-    bin="$root/build/bin"
-    log="$root/build/mailstack-build.log"
-    mkdir -p "$root/build"
-    jobs="$(nproc 2>/dev/null || echo 2)"
-    (( jobs <= 8 )) || jobs=8
-    if ! { cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-           cmake --build "$root/build" -j"$jobs" --target zavpack zavclean zavconf fakegame; } >"$log" 2>&1; then
-        echo "The build failed; see $log" >&2
-        tail -n 30 "$log" >&2
-        exit 1
-    fi
-fi
+ensure_programs mailstack-build.log zavpack zavclean zavconf fakegame
 
 # --- the scratch copy ----------------------------------------------------------
-if [[ $# -ge 1 ]]; then
-    scratch="$1"
-    mkdir -p "$scratch"
-    if [[ -n "$(ls -A "$scratch")" ]]; then
-        echo "$scratch is not empty" >&2
-        exit 1
-    fi
-    scratch="$(cd "$scratch" && pwd)"
-else
-    scratch="$(mktemp -d "${TMPDIR:-/tmp}/zav-mailstack.XXXXXX")"
-fi
+make_scratch zav-mailstack "$@"
 
 # Two free ports on 127.0.0.1 (nothing answers there now).
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

@@ -22,35 +22,14 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+# shellcheck source=common.sh
+. "$here/common.sh"
 
 # --- the programs -----------------------------------------------------------
-bin="${ZAV_BIN_DIR:-}"
-if [[ -z "$bin" || ! -x "$bin/zavpack" || ! -x "$bin/fakegame" ]]; then
-    bin="$root/build/bin"
-    log="$root/build/examples-build.log"
-    mkdir -p "$root/build"
-    jobs="$(nproc 2>/dev/null || echo 2)"
-    (( jobs <= 8 )) || jobs=8
-    if ! { cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-           cmake --build "$root/build" -j"$jobs" --target zavpack fakegame; } >"$log" 2>&1; then
-        echo "The build failed; see $log" >&2
-        tail -n 30 "$log" >&2
-        exit 1
-    fi
-fi
+ensure_programs examples-build.log zavpack fakegame
 
 # --- the scratch copy ----------------------------------------------------------
-if [[ $# -ge 1 ]]; then
-    scratch="$1"
-    mkdir -p "$scratch"
-    if [[ -n "$(ls -A "$scratch")" ]]; then
-        echo "$scratch is not empty" >&2
-        exit 1
-    fi
-    scratch="$(cd "$scratch" && pwd)"
-else
-    scratch="$(mktemp -d "${TMPDIR:-/tmp}/zav-example.XXXXXX")"
-fi
+make_scratch zav-example "$@"
 for bbs in bbs1 bbs2; do
     cp -R "$here/$bbs" "$scratch/$bbs"
     mkdir -p "$scratch/$bbs/netmail" "$scratch/$bbs/inbound" "$scratch/$bbs/route"
