@@ -308,4 +308,9 @@ std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes) {
     return pane;
 }
 
+std::string NodesCtlEntry(const std::string& addr, const std::string& name, const std::string& code,
+                          const std::string& dir, const std::string& flag) {
+    return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
+}
+
 }  // namespace testsupport

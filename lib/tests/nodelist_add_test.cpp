@@ -18,16 +18,12 @@ using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
-                  const std::string& dir, const std::string& flag) {
-    return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
-}
+using testsupport::NodesCtlEntry;
 
 std::string List(int n) {
     std::string s;
     for (int k = 1; k <= n; ++k)
-        s += Entry("1:2/" + std::to_string(k), "BBS " + std::to_string(k), "B", "C:\\ZAV\\B\\", "C");
+        s += NodesCtlEntry("1:2/" + std::to_string(k), "BBS " + std::to_string(k), "B", "C:\\ZAV\\B\\", "C");
     return s;
 }
 
@@ -55,9 +51,9 @@ protected:
 };
 
 TEST_F(NodeListAddTest, TheSameLinesAsAnAppend) {
-    const std::string first = Entry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
+    const std::string first = NodesCtlEntry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
     const std::string bare = first.substr(0, first.size() - 2);
-    const std::string added = Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
+    const std::string added = NodesCtlEntry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
     struct Case {
         const char* what;
         std::string before, after;
@@ -83,12 +79,12 @@ TEST_F(NodeListAddTest, TheSameLinesAsAnAppend) {
 
 TEST_F(NodeListAddTest, CreatesTheListAndKeepsTheNameOfAnExistingOne) {
     ASSERT_EQ(AddNodeEntry(New()), 0);
-    EXPECT_EQ(Ctl(), Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
+    EXPECT_EQ(Ctl(), NodesCtlEntry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
     fs::rename(dir_ / "nodes.ctl", dir_ / "Nodes.Ctl");
     ASSERT_EQ(AddNodeEntry(New()), 0);
     EXPECT_EQ(testsupport::ListDir(dir_.path()), std::vector<std::string>{"Nodes.Ctl"});
-    EXPECT_EQ(ReadFile(dir_ / "Nodes.Ctl"), Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H") +
-                                                Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
+    EXPECT_EQ(ReadFile(dir_ / "Nodes.Ctl"), NodesCtlEntry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H") +
+                                                NodesCtlEntry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
 }
 
 TEST_F(NodeListAddTest, AReadOnlyListIsRefused) {

@@ -23,15 +23,11 @@ using testsupport::RunInChild;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
-                  const std::string& dir, const std::string& flag) {
-    return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
-}
+using testsupport::NodesCtlEntry;
 
 std::string Numbered(int k) {
     const std::string n = std::to_string(k);
-    return Entry("1:2/" + n, "BBS " + n, "B" + n, "C:\\ZAV\\B" + n + "\\", "C");
+    return NodesCtlEntry("1:2/" + n, "BBS " + n, "B" + n, "C:\\ZAV\\B" + n + "\\", "C");
 }
 
 std::string List(int from, int to, int skip = 0) {
@@ -104,7 +100,7 @@ protected:
 // Reading
 
 TEST_F(NodeListTest, ReadsEntriesAndMissingLinesAsEmpty) {
-    WriteFile(P("nodes.ctl"), Entry("1:2/3", "First BBS", "ABCDEF", "C:\\ZAV\\A\\", "crash") +
+    WriteFile(P("nodes.ctl"), NodesCtlEntry("1:2/3", "First BBS", "ABCDEF", "C:\\ZAV\\A\\", "crash") +
                                   "2:3/4\r\nSecond\r\nXY\r\n");
     dos::TextFile f;
     ASSERT_EQ(f.Reset("NODES.CTL"), 0);
@@ -127,7 +123,7 @@ TEST_F(NodeListTest, LongLinesAndBinaryBytesDoNotBreakTheReader) {
     for (int c = 1; c < 256; ++c) {
         if (c != '\r' && c != '\n' && c != 26) binary.push_back(static_cast<char>(c));
     }
-    WriteFile(P("nodes.ctl"), Entry(std::string(10000, '1'), binary, std::string(10000, 'C'),
+    WriteFile(P("nodes.ctl"), NodesCtlEntry(std::string(10000, '1'), binary, std::string(10000, 'C'),
                                     std::string(10000, 'D'), "N") +
                                   Numbered(2));
     dos::TextFile f;
@@ -142,9 +138,9 @@ TEST_F(NodeListTest, LongLinesAndBinaryBytesDoNotBreakTheReader) {
 }
 
 TEST_F(NodeListTest, FindIsASubstringTestInFileOrder) {
-    WriteFile(P("nodes.ctl"), Entry("1:2/34", "Thirty-four", "TFO", "", "C") +
-                                  Entry("1:2/3", "Three", "THR", "", "N") +
-                                  Entry("Node 2:5/6 (main)", "Six", "SIX", "", "h"));
+    WriteFile(P("nodes.ctl"), NodesCtlEntry("1:2/34", "Thirty-four", "TFO", "", "C") +
+                                  NodesCtlEntry("1:2/3", "Three", "THR", "", "N") +
+                                  NodesCtlEntry("Node 2:5/6 (main)", "Six", "SIX", "", "h"));
     struct Case {
         const char* address;
         bool found;
@@ -276,7 +272,7 @@ TEST_F(NodeListTest, ListWithoutFileAndWithLongName) {
     ListNodes();
     EXPECT_EQ(lines_, std::vector<std::string>{"ERROR: NODES.CTL not found."});
     lines_.clear();
-    WriteFile(P("nodes.ctl"), Entry("1:1/1", std::string(50, 'L'), "L", "", "N"));
+    WriteFile(P("nodes.ctl"), NodesCtlEntry("1:1/1", std::string(50, 'L'), "L", "", "N"));
     ListNodes();
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0], "1) " + std::string(50, 'L') + "(1:1/1)");
@@ -284,10 +280,10 @@ TEST_F(NodeListTest, ListWithoutFileAndWithLongName) {
 
 TEST_F(NodeListTest, AppendCreatesThenAppends) {
     ASSERT_EQ(AppendNodeEntry(MakeEntry("1:2/3", "One")), 0);
-    EXPECT_EQ(Ctl(), Entry("1:2/3", "One", "NEW", "C:\\ZAV\\NEW\\", "H"));
+    EXPECT_EQ(Ctl(), NodesCtlEntry("1:2/3", "One", "NEW", "C:\\ZAV\\NEW\\", "H"));
     ASSERT_EQ(AppendNodeEntry(MakeEntry("1:2/4", "Two")), 0);
-    EXPECT_EQ(Ctl(), Entry("1:2/3", "One", "NEW", "C:\\ZAV\\NEW\\", "H") +
-                         Entry("1:2/4", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
+    EXPECT_EQ(Ctl(), NodesCtlEntry("1:2/3", "One", "NEW", "C:\\ZAV\\NEW\\", "H") +
+                         NodesCtlEntry("1:2/4", "Two", "NEW", "C:\\ZAV\\NEW\\", "H"));
     // An existing list in another case is appended to, not doubled.
     fs::rename(P("nodes.ctl"), P("Nodes.Ctl"));
     ASSERT_EQ(AppendNodeEntry(MakeEntry("1:2/5", "Three")), 0);
@@ -297,9 +293,9 @@ TEST_F(NodeListTest, AppendCreatesThenAppends) {
 TEST_F(NodeListTest, AppendAfterALastLineWithoutLineEnd) {
     // A list edited by hand whose flag line has no CR LF: the new entry
     // still starts a line of its own, and both entries read back whole.
-    const std::string first = Entry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
+    const std::string first = NodesCtlEntry("1:2/3", "One", "ONE", "C:\\ZAV\\A\\", "C");
     const std::string bare = first.substr(0, first.size() - 2);
-    const std::string added = Entry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
+    const std::string added = NodesCtlEntry("7:7/7", "Two", "NEW", "C:\\ZAV\\NEW\\", "H");
     struct Case {
         const char* what;
         std::string before, after;
@@ -367,13 +363,13 @@ TEST_F(NodeListTest, ReplaceGivesTheOldEntryAndWritesTheNew) {
     EXPECT_EQ(r.Status, NodeRewrite::Done);
     EXPECT_EQ(seen.Address, "1:2/2");
     EXPECT_EQ(seen.MailFlag, 'C');
-    EXPECT_EQ(Ctl(), Numbered(1) + Entry("1:2/2", "Renamed", "B2", "C:\\ZAV\\B2\\", "I") +
+    EXPECT_EQ(Ctl(), Numbered(1) + NodesCtlEntry("1:2/2", "Renamed", "B2", "C:\\ZAV\\B2\\", "I") +
                          List(3, 5));
     EXPECT_EQ(Bak(), List(1, 5));
 
     EXPECT_EQ(ReplaceNodeEntry(5, MakeEntry("9:9/9", "Last")).Status, NodeRewrite::Done);
-    EXPECT_EQ(Ctl(), Numbered(1) + Entry("1:2/2", "Renamed", "B2", "C:\\ZAV\\B2\\", "I") +
-                         List(3, 4) + Entry("9:9/9", "Last", "NEW", "C:\\ZAV\\NEW\\", "H"));
+    EXPECT_EQ(Ctl(), Numbered(1) + NodesCtlEntry("1:2/2", "Renamed", "B2", "C:\\ZAV\\B2\\", "I") +
+                         List(3, 4) + NodesCtlEntry("9:9/9", "Last", "NEW", "C:\\ZAV\\NEW\\", "H"));
 }
 
 // A rewritten list keeps the spelling its file had on the host.
@@ -382,7 +378,7 @@ TEST_F(NodeListTest, ARewrittenListKeepsItsSpelling) {
     EXPECT_EQ(ReplaceNodeEntry(2, MakeEntry("9:9/9", "Other")).Status, NodeRewrite::Done);
     EXPECT_TRUE(fs::exists(P("NODES.CTL")));
     EXPECT_FALSE(fs::exists(P("nodes.ctl")));
-    EXPECT_EQ(ReadFile(P("NODES.CTL")), Numbered(1) + Entry("9:9/9", "Other", "NEW", "C:\\ZAV\\NEW\\", "H") + List(3, 3));
+    EXPECT_EQ(ReadFile(P("NODES.CTL")), Numbered(1) + NodesCtlEntry("9:9/9", "Other", "NEW", "C:\\ZAV\\NEW\\", "H") + List(3, 3));
 }
 
 TEST_F(NodeListTest, AbandonedEditChangesNothing) {
@@ -421,7 +417,7 @@ TEST_F(NodeListTest, ListEndingInsideAnEntry) {
     // The last entry stops after its third line: it is still an entry.
     WriteFile(P("nodes.ctl"), List(1, 2) + "1:2/3\r\nPartial\r\nPAR\r\n");
     EXPECT_EQ(DeleteNodeEntry(2).Status, NodeRewrite::Done);
-    EXPECT_EQ(Ctl(), Numbered(1) + Entry("1:2/3", "Partial", "PAR", "", " "));
+    EXPECT_EQ(Ctl(), Numbered(1) + NodesCtlEntry("1:2/3", "Partial", "PAR", "", " "));
 }
 
 TEST_F(NodeListTest, TemporaryFileInTheWayLeavesTheListIntact) {

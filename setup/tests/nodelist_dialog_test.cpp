@@ -14,7 +14,7 @@ namespace {
 
 using namespace zav;
 using namespace zav::setup;
-using setuptest::Entry;
+using testsupport::NodesCtlEntry;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -34,7 +34,7 @@ protected:
     std::string Five() {
         std::string s;
         for (int k = 1; k <= 5; ++k)
-            s += Entry("1:200/" + std::to_string(k), "BBS " + std::to_string(k), "B0" + std::to_string(k),
+            s += NodesCtlEntry("1:200/" + std::to_string(k), "BBS " + std::to_string(k), "B0" + std::to_string(k),
                        NodeDir(k), "N");
         return s;
     }
@@ -46,13 +46,13 @@ protected:
 };
 
 TEST_F(NodeListDialogTest, AddAppendsFiveLinesWithoutABackup) {
-    const std::string one = Entry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
+    const std::string one = NodesCtlEntry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
     WriteFile(dir_ / "nodes.ctl", one);
     // A two-character code is taken as typed; an empty directory answer is
     // kept (an empty path counts as existing); the status starts on C.
     Type("A" "Beta BBS\r" "1:200/2\r" "be\r" "\r" "\r" "\r" "x");
     Run();
-    EXPECT_EQ(Read("nodes.ctl"), one + Entry("1:200/2", "Beta BBS", "BE", "", "C"));
+    EXPECT_EQ(Read("nodes.ctl"), one + NodesCtlEntry("1:200/2", "Beta BBS", "BE", "", "C"));
     EXPECT_FALSE(Exists("nodes.bak"));
     EXPECT_FALSE(Exists("nodes.$$$"));
     EXPECT_TRUE(Says("Add a BBS\r\n"));
@@ -66,7 +66,7 @@ TEST_F(NodeListDialogTest, AddAppendsFiveLinesWithoutABackup) {
 TEST_F(NodeListDialogTest, AddCreatesTheFileAndAsksAgainForABadStatus) {
     Type("\r" "Gamma\r" "2:5/6\r" "GAM\r" "\r" "\bx\r" "\b\r" "\bc\r" "\r" "x");
     Run();
-    EXPECT_EQ(Read("nodes.ctl"), Entry("2:5/6", "Gamma", "GAM", "", "C"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("2:5/6", "Gamma", "GAM", "", "C"));
     // x and an empty answer ask again; c is stored as C.
     size_t asked = 0;
     for (size_t at = 0; (at = Said().find(" [N]ormal\r\n", at)) != std::string::npos; ++at) ++asked;
@@ -79,7 +79,7 @@ TEST_F(NodeListDialogTest, AutoSendOfferWritesTheConnectionNetmail) {
     // Mail flag I: the C in the full field is taken back first.
     Type("A" "Vega\r" "2:250/17\r" "VEG\r" "\r" "\bI\r" "\r" "\r" "x");
     Run();
-    EXPECT_EQ(Read("nodes.ctl"), Entry("2:250/17", "Vega", "VEG", "", "I"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("2:250/17", "Vega", "VEG", "", "I"));
     EXPECT_TRUE(Says(" A file called ABC.REP was found in this directory.  Is ABC\r\n"
                      " your three letter code? And if so do you want the auto-send your\r\n"
                      " ABC.REP file to Vega? [Y/n]: "));
@@ -132,7 +132,7 @@ TEST_F(NodeListDialogTest, AddCreatesAMissingDirectory) {
                      " [U]se it any way, [R]e-Enter, [C]reate it : C\r\n"
                      " Directory: " + UpperText(path).substr(2) + " created. \r\n"
                      " Please check this is correct.  It will not work between drives.\r\n"));
-    EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", normalised, "C"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("1:200/2", "Beta", "BET", normalised, "C"));
 }
 
 // A directory that cannot be made (its parent is missing) is reported and
@@ -145,7 +145,7 @@ TEST_F(NodeListDialogTest, ACreationThatFailsAsksForTheDirectoryAgain) {
     EXPECT_TRUE(Says(" [U]se it any way, [R]e-Enter, [C]reate it : C\r\n"
                      " Error Creating directory. \r\n"
                      " What is the unique path you wish to use for Beta?\r\n"));
-    EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", good, "C"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("1:200/2", "Beta", "BET", good, "C"));
 
     const std::string one = Read("nodes.ctl");
     Type("E" "1\r" "\r" "\r" "\r" "\x19" + bad + "\r" "c" "\x19" + good + "\r" "\r");
@@ -161,12 +161,12 @@ TEST_F(NodeListDialogTest, AMissingDirectoryUsedAnywayOrEnteredAgain) {
     Type("A" "Beta\r" "1:200/2\r" "BET\r" "\\nowhere\r" "xr" "\\nowhere2\r" "u" "\r" "\r" "x");
     Run();
     EXPECT_TRUE(Says(" [U]se it any way, [R]e-Enter, [C]reate it : X\r\nR\r\n"));
-    EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", "C:\\NOWHERE2\\", "C"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("1:200/2", "Beta", "BET", "C:\\NOWHERE2\\", "C"));
     EXPECT_FALSE(fs::exists("/nowhere2"));
 }
 
 TEST_F(NodeListDialogTest, AddLeftEarlyOrNotSavedChangesNothing) {
-    const std::string one = Entry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
+    const std::string one = NodesCtlEntry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
     for (const std::string keys : {"A\r", "ABeta\r\r", "ABeta\r1:2/3\r\r", "ABeta\r1:2/3\rBET\r\r\rn"}) {
         SCOPED_TRACE(keys);
         WriteFile(dir_ / "nodes.ctl", one);
@@ -186,7 +186,7 @@ TEST_F(NodeListDialogTest, EditOfEntryThreeOfFive) {
     Run();
     std::string want;
     for (int k = 1; k <= 5; ++k) {
-        want += Entry("1:200/" + std::to_string(k), k == 3 ? "Third BBS" : "BBS " + std::to_string(k),
+        want += NodesCtlEntry("1:200/" + std::to_string(k), k == 3 ? "Third BBS" : "BBS " + std::to_string(k),
                       "B0" + std::to_string(k), NodeDir(k), k == 3 ? "H" : "N");
     }
     EXPECT_EQ(Read("nodes.ctl"), want);
@@ -220,7 +220,7 @@ TEST_F(NodeListDialogTest, ACancelledEditLeavesNoTrace) {
 }
 
 TEST_F(NodeListDialogTest, DeleteOfTheOnlyEntry) {
-    const std::string one = Entry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
+    const std::string one = NodesCtlEntry("1:200/1", "BBS 1", "B01", NodeDir(1), "N");
     WriteFile(dir_ / "nodes.ctl", one);
     WriteFile(dir_ / "nodes.bak", "older");
     Type("D" "1\r");
@@ -271,7 +271,7 @@ TEST_F(NodeListDialogTest, AnEmptyNumberOrQuitReturns) {
 
 TEST_F(NodeListDialogTest, TheListingPausesBeforeEntryTen) {
     std::string twelve;
-    for (int k = 1; k <= 12; ++k) twelve += Entry("1:1/" + std::to_string(k), "B", "BBB", "", "N");
+    for (int k = 1; k <= 12; ++k) twelve += NodesCtlEntry("1:1/" + std::to_string(k), "B", "BBB", "", "N");
     WriteFile(dir_ / "nodes.ctl", twelve);
     Type("D" "\r" "\r");
     Run();

@@ -54,7 +54,7 @@ protected:
         std::filesystem::create_directories(dir(name));
         for (const auto& f : files) testsupport::WriteFile(dir(name) / f, "x");
     }
-    static std::string Entry(const std::string& address, const std::string& code, const std::string& directory) {
+    static std::string NodesCtlEntry(const std::string& address, const std::string& code, const std::string& directory) {
         return Lines({address, "A BBS", code, directory, "C"});
     }
 };
@@ -80,7 +80,7 @@ TEST_F(ResetTest, EnterMeansNo) {
 TEST_F(ResetTest, ResetDeletesClearsAndWritesTheNews) {
     Link("abc", {"ABC.REP", "PKT0001.ZAV", "XYZ.REP", "1.ATK"});
     Link("xyz", {"XYZ.REP", "ABC.REP"});
-    Write("NODES.CTL", Entry("1:2/4", "ABC", DosDir(dir("abc"))) + Entry("1:2/5", "XYZ", DosDir(dir("xyz"))));
+    Write("NODES.CTL", NodesCtlEntry("1:2/4", "ABC", DosDir(dir("abc"))) + NodesCtlEntry("1:2/5", "XYZ", DosDir(dir("xyz"))));
     RecordingKeys rec(ui_.Keys());
     Type("y" "x");
     ResetDialog();
@@ -121,8 +121,8 @@ TEST_F(ResetTest, DirectoriesThatHoldTheGameAreNeverCleared) {
     // them, which is still cleared.
     Link("good", {"GOO.REP", "JUNK.RET"});
     testsupport::WriteFile(tmp_.path() / "beside.txt", "x");
-    Write("NODES.CTL", Entry("1:1/1", "EMP", "") + Entry("1:1/2", "GAM", Typed(game())) +
-                           Entry("1:1/3", "TOP", DosDir(tmp_.path())) + Entry("1:1/4", "GOO", DosDir(dir("good"))));
+    Write("NODES.CTL", NodesCtlEntry("1:1/1", "EMP", "") + NodesCtlEntry("1:1/2", "GAM", Typed(game())) +
+                           NodesCtlEntry("1:1/3", "TOP", DosDir(tmp_.path())) + NodesCtlEntry("1:1/4", "GOO", DosDir(dir("good"))));
     Write("ZAVSETUP.EXE", "program");
     Write("NODES.BAK", "backup");
     RecordingKeys rec(ui_.Keys());
@@ -145,7 +145,7 @@ TEST_F(ResetTest, DirectoriesThatHoldTheGameAreNeverCleared) {
 
 TEST_F(ResetTest, AMissingLinkDirectoryEndsWithExitCode1) {
     Link("good", {"GOO.REP", "JUNK.RET"});
-    Write("NODES.CTL", Entry("1:1/4", "GOO", DosDir(dir("good"))) + Entry("1:1/5", "BAD", DosDir(dir("gone"))));
+    Write("NODES.CTL", NodesCtlEntry("1:1/4", "GOO", DosDir(dir("good"))) + NodesCtlEntry("1:1/5", "BAD", DosDir(dir("gone"))));
     const auto result = testsupport::RunInChild([&] {
         // The screen as the program ends, on the standard output.
         dos::AddExitHandler([this] {

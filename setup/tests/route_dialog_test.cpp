@@ -10,7 +10,7 @@
 namespace {
 
 using namespace zav::setup;
-using setuptest::Entry;
+using testsupport::NodesCtlEntry;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
@@ -33,9 +33,9 @@ protected:
     void SetUp() override {
         SetupDialogTest::SetUp();
         WriteConfig("1:100/1", "ABC");
-        WriteFile(dir_ / "nodes.ctl", Entry("1:200/1", "Alpha", "ALP", "", "C") +
-                                          Entry("1:200/2", "Beta", "BET", "", "H") +
-                                          Entry("1:200/3", "Gamma", "GAM", "", "N"));
+        WriteFile(dir_ / "nodes.ctl", NodesCtlEntry("1:200/1", "Alpha", "ALP", "", "C") +
+                                          NodesCtlEntry("1:200/2", "Beta", "BET", "", "H") +
+                                          NodesCtlEntry("1:200/3", "Gamma", "GAM", "", "N"));
     }
     void Run() {
         RouteDialog();
@@ -129,7 +129,7 @@ TEST_F(RouteDialogTest, WithoutTheNodeListNoFileIsMade) {
     EXPECT_TRUE(Says("ERROR: NODES.CTL not found.\r\n"));
     EXPECT_FALSE(Exists("route.cfg"));
     fs::remove(dir_ / "zav.cfg");
-    WriteFile(dir_ / "nodes.ctl", Entry("1:200/1", "Alpha", "ALP", "", "C"));
+    WriteFile(dir_ / "nodes.ctl", NodesCtlEntry("1:200/1", "Alpha", "ALP", "", "C"));
     Type("x" "0\r");
     Run();
     EXPECT_TRUE(Says("\xFE ERROR: ZAV.CFG file not found.\r\n"));

@@ -35,10 +35,7 @@ private:
     std::string text_;
 };
 
-inline std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
-                         const std::string& dir, const std::string& flag) {
-    return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
-}
+using testsupport::NodesCtlEntry;
 
 class SetupDialogTest : public ::testing::Test {
 protected:

@@ -20,11 +20,7 @@ using testsupport::TempDir;
 using testsupport::TmuxSession;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
-
-std::string Entry(const std::string& addr, const std::string& name, const std::string& code,
-                  const std::string& dir, const std::string& flag) {
-    return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
-}
+using testsupport::NodesCtlEntry;
 
 std::string Block(const std::string& name, const std::string& aka, const std::string& addr,
                   const std::string& flag) {
@@ -84,7 +80,7 @@ TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothin
     std::string five;
     for (int k = 1; k <= 5; ++k) {
         fs::create_directories(dir_ / ("n" + std::to_string(k)));
-        five += Entry("1:200/" + std::to_string(k), "BBS " + std::to_string(k), "B0" + std::to_string(k),
+        five += NodesCtlEntry("1:200/" + std::to_string(k), "BBS " + std::to_string(k), "B0" + std::to_string(k),
                       zav::UpperText(GameDir()) + "N" + std::to_string(k) + "\\", "N");
     }
     WriteFile(dir_ / "nodes.ctl", five);
@@ -124,7 +120,7 @@ TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothin
     WaitFor(tmux, "Edit/Add a BBS to your NODES.CTL");
     std::string edited;
     for (int k = 1; k <= 5; ++k) {
-        edited += Entry("1:200/" + std::to_string(k), k == 3 ? "Third" : "BBS " + std::to_string(k),
+        edited += NodesCtlEntry("1:200/" + std::to_string(k), k == 3 ? "Third" : "BBS " + std::to_string(k),
                         k == 3 ? "XYZ" : "B0" + std::to_string(k),
                         zav::UpperText(GameDir()) + "N" + std::to_string(k) + "\\", k == 3 ? "H" : "N");
     }
@@ -169,7 +165,7 @@ TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothin
     // The addition appended five lines and made no backup of its own.
     const std::string vegaDir = zav::UpperText(GameDir()) + "VEGA\\";
     EXPECT_TRUE(fs::is_directory(dir_ / "vega"));
-    EXPECT_EQ(Read("nodes.ctl"), edited + Entry("2:250/17", "Vega", "VE", vegaDir, "I"));
+    EXPECT_EQ(Read("nodes.ctl"), edited + NodesCtlEntry("2:250/17", "Vega", "VE", vegaDir, "I"));
     EXPECT_EQ(Read("nodes.bak"), five);
     EXPECT_FALSE(fs::exists(dir_ / "nodes.$$$"));
 
@@ -196,7 +192,7 @@ TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothin
 }
 
 TEST_F(SetupInTmux, DeleteTheOnlyEntryThenAddWithoutTheOffer) {
-    const std::string one = Entry("1:200/1", "Alpha", "ALP", "", "C");
+    const std::string one = NodesCtlEntry("1:200/1", "Alpha", "ALP", "", "C");
     WriteFile(dir_ / "nodes.ctl", one);
     // This BBS's .REP file is in the game directory's subdirectory only,
     // not in the current directory: no offer.
@@ -228,15 +224,15 @@ TEST_F(SetupInTmux, DeleteTheOnlyEntryThenAddWithoutTheOffer) {
     tmux.Type("x");
     Quit(tmux);
 
-    EXPECT_EQ(Read("nodes.ctl"), Entry("1:200/2", "Beta", "BET", "", "C"));
+    EXPECT_EQ(Read("nodes.ctl"), NodesCtlEntry("1:200/2", "Beta", "BET", "", "C"));
     EXPECT_EQ(Read("nodes.bak"), one);  // from the delete; the addition made none
     EXPECT_TRUE(testsupport::ListDir(dir_ / "net").empty());
 }
 
 TEST_F(SetupInTmux, RouteFileCreatedThenBViaAThenAViaAThenARefusal) {
-    WriteFile(dir_ / "nodes.ctl", Entry("1:200/1", "Alpha", "ALP", "", "C") +
-                                      Entry("1:200/2", "Beta", "BET", "", "H") +
-                                      Entry("1:200/3", "Gamma", "GAM", "", "N"));
+    WriteFile(dir_ / "nodes.ctl", NodesCtlEntry("1:200/1", "Alpha", "ALP", "", "C") +
+                                      NodesCtlEntry("1:200/2", "Beta", "BET", "", "H") +
+                                      NodesCtlEntry("1:200/3", "Gamma", "GAM", "", "N"));
     const std::string header =
         "; Route.CFG file created by ZAV Setup - 03-05-27\r\n"
         "; Please note that comments will not be updated by ZAVSetup\r\n"

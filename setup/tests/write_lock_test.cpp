@@ -18,7 +18,7 @@
 namespace {
 
 using namespace zav::setup;
-using setuptest::Entry;
+using testsupport::NodesCtlEntry;
 using setuptest::SetupDialogTest;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -52,8 +52,8 @@ struct Game {
     }
     void ThreeNodes() const {
         const std::string bbs = Dir("bbs");
-        Put("nodes.ctl", Entry("1:200/1", "Alpha", "ALP", bbs, "C") + Entry("1:200/2", "Beta", "BET", bbs, "H") +
-                             Entry("1:200/3", "Gamma", "GAM", bbs, "N"));
+        Put("nodes.ctl", NodesCtlEntry("1:200/1", "Alpha", "ALP", bbs, "C") + NodesCtlEntry("1:200/2", "Beta", "BET", bbs, "H") +
+                             NodesCtlEntry("1:200/3", "Gamma", "GAM", bbs, "N"));
     }
 };
 
@@ -86,7 +86,7 @@ const Case kCases[] = {
      [](const Game& g) {
          for (const char* f : {"zav.dat", "local.atk", "config.zav"}) g.Put(f, "state");
          g.Put("bbs/ALP0001.REP", "x");
-         g.Put("nodes.ctl", Entry("1:200/1", "Alpha", "ALP", g.Dir("bbs"), "C"));
+         g.Put("nodes.ctl", NodesCtlEntry("1:200/1", "Alpha", "ALP", g.Dir("bbs"), "C"));
      },
      Keys("y" "x"), [](const Game&) { ResetDialog(); }},
     {"NodeListAdd", Nothing, Keys("A" "Beta BBS\r" "1:200/2\r" "be\r" "\r" "\r" "\r" "x"),

@@ -58,6 +58,11 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 // asDirectory.
 std::string DosPath(const fs::path& host, bool asDirectory = false);
 
+// One entry of NODES.CTL as the game keeps it: address, BBS name, code,
+// directory and mail flag, a line each.
+std::string NodesCtlEntry(const std::string& addr, const std::string& name, const std::string& code,
+                          const std::string& dir, const std::string& flag);
+
 // Code that may end the process (Halt, RunError, exit handlers), run in a
 // forked child so that its standard output and exit code can be compared.
 // After the body returns the child flushes the DOS standard output and ends
