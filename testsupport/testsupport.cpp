@@ -313,4 +313,15 @@ std::string NodesCtlEntry(const std::string& addr, const std::string& name, cons
     return addr + "\r\n" + name + "\r\n" + code + "\r\n" + dir + "\r\n" + flag + "\r\n";
 }
 
+dos::DateTime Moment(int year, int month, int day, int hour, int minute, int second) {
+    dos::DateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return t;
+}
+
 }  // namespace testsupport

@@ -27,14 +27,7 @@ using io::KeyOrigin;
 using testsupport::UiHarness;
 
 dos::DateTime At(int hour, int minute, int second) {
-    dos::DateTime t;
-    t.year = 2026;
-    t.month = 12;
-    t.day = 20;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    return t;
+    return testsupport::Moment(2026, 12, 20, hour, minute, second);
 }
 
 // Keys and clock moves in the order a test scripts them: a wait that finds

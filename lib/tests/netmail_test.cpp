@@ -22,16 +22,7 @@ namespace fs = std::filesystem;
 
 std::string DosDir(const fs::path& p) { return testsupport::DosPath(p, true); }
 
-dos::DateTime Moment(int y, int mo, int d, int h, int mi, int s) {
-    dos::DateTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    t.second = s;
-    return t;
-}
+using testsupport::Moment;
 
 // Keeps the module settings of one test from leaking into the next.
 class NetmailTest : public ::testing::Test {

@@ -23,14 +23,7 @@ protected:
         dos::LoadDriveTable("C=/");
         Netmail().NetmailPath = testsupport::DosPath(dir_.path(), true);
         Netmail().PidText = "Test";
-        dos::DateTime t;
-        t.year = 2026;
-        t.month = 12;
-        t.day = 20;
-        t.hour = 9;
-        t.minute = 5;
-        t.second = 7;
-        dos::SetClockForTest(t);
+        dos::SetClockForTest(testsupport::Moment(2026, 12, 20, 9, 5, 7));
         when_ = dos::Now();
     }
     void TearDown() override {

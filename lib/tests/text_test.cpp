@@ -23,13 +23,7 @@ std::string Chars(std::initializer_list<int> codes) {
 }
 
 dos::DateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    dos::DateTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
+    dos::DateTime t = testsupport::Moment(year, month, day, hour, minute, second);
     using namespace std::chrono;
     t.dayOfWeek = static_cast<int>(
         weekday(sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /

@@ -24,15 +24,9 @@ namespace {
 std::string Typed(const std::filesystem::path& p) { return testsupport::DosPath(p, false); }
 
 dos::DateTime At(int y, int mo, int d, int h, int mi) {
-    dos::DateTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
     // The clock works out the weekday.
-    dos::SetClockForTest(t);
-    t = dos::Now();
+    dos::SetClockForTest(testsupport::Moment(y, mo, d, h, mi));
+    const dos::DateTime t = dos::Now();
     dos::SetClockForTest(std::nullopt);
     return t;
 }

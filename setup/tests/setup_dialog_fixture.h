@@ -43,14 +43,7 @@ protected:
         old_ = fs::current_path();
         fs::current_path(dir_.path());
         dos::LoadDriveTable("C=/");
-        dos::DateTime t;
-        t.year = 2027;
-        t.month = 3;
-        t.day = 5;
-        t.hour = 14;
-        t.minute = 7;
-        t.second = 9;
-        dos::SetClockForTest(t);
+        dos::SetClockForTest(testsupport::Moment(2027, 3, 5, 14, 7, 9));
         fs::create_directories(dir_ / "net");
         harness_ = std::make_unique<testsupport::UiHarness>();
         zav::io::SetSink(&sink_);

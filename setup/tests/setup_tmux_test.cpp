@@ -176,8 +176,7 @@ TEST_F(SetupInTmux, EditThenAddWithTheConnectionNetmailThenNumbersThatNameNothin
     const std::string bytes = ReadFile(dir_ / "net" / "8.msg");
     const size_t id = bytes.find("\x01MSGID: 1:100/1 ");
     ASSERT_NE(id, std::string::npos);
-    dos::DateTime t;
-    t.year = 2027, t.month = 3, t.day = 5, t.hour = 14, t.minute = 7, t.second = 9;
+    const dos::DateTime t = testsupport::Moment(2027, 3, 5, 14, 7, 9);
     zav::NetAddress to, from;
     to.Zone = 2, to.Net = 250, to.Node = 17;
     from.Zone = 1, from.Net = 100, from.Node = 1;

@@ -56,13 +56,7 @@ protected:
         old_ = fs::current_path();
         fs::current_path(dir_.path());
         dos::LoadDriveTable("C=/");
-        dos::DateTime t;
-        t.year = 2027;
-        t.month = 3;
-        t.day = 5;
-        t.hour = 14;
-        t.minute = 7;
-        dos::SetClockForTest(t);
+        dos::SetClockForTest(testsupport::Moment(2027, 3, 5, 14, 7));
         WriteFile(dir_ / "zav.cfg", ConfigWithAddress("1:100/1"));
         WriteFile(dir_ / "nodes.ctl", Node("Alpha", "1:200/1", "C") + Node("Beta", "1:200/2", "h") +
                                           Node("Gamma", "1:200/3", "N"));

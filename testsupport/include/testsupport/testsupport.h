@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/clock.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -57,6 +59,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 // host (DOS names match either way), with a trailing backslash when
 // asDirectory.
 std::string DosPath(const fs::path& host, bool asDirectory = false);
+
+// A moment for the DOS clock (dayOfWeek left for the clock to work out).
+dos::DateTime Moment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // One entry of NODES.CTL as the game keeps it: address, BBS name, code,
 // directory and mail flag, a line each.
