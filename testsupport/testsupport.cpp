@@ -297,16 +297,32 @@ void TmuxSession::Start(const std::string& shellCommand, int cols, int rows) {
 
 void TmuxSession::SendKeys(const std::string& keyNames) { Tmux("send-keys " + keyNames); }
 
-void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
+void TmuxSession::Type(const std::string& text) { Tmux("send-keys -l -- " + Quote(text)); }
 
-std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes) {
+void TmuxSession::SendBytes(const std::string& bytes) {
+    std::string hex;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, " %02x", c);
+        hex += b;
+    }
+    Tmux("send-keys -H" + hex);
+}
+
+std::string TmuxSession::Capture(bool escapes) {
+    return Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "") + " 2>/dev/null");
+}
+
+std::string TmuxSession::CaptureUntil(const std::string& want, bool escapes, std::chrono::milliseconds patience) {
     std::string pane;
     Eventually([&] {
-        pane = Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "") + " 2>/dev/null");
+        pane = Capture(escapes);
         return pane.find(want) != std::string::npos;
-    }, kPatience, std::chrono::milliseconds(50));
+    }, patience, std::chrono::milliseconds(50));
     return pane;
 }
+
+std::string TmuxSession::Display(const std::string& format) { return Tmux("display -p " + Quote(format)); }
 
 std::string NodesCtlEntry(const std::string& addr, const std::string& name, const std::string& code,
                           const std::string& dir, const std::string& flag) {

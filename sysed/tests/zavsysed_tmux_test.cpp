@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "empires.h"
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 
@@ -23,80 +22,47 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 std::string Q(const std::string& s) { return testsupport::TmuxSession::Quote(s); }
 
 // A tmux server of the test's own with the editor in its pane.
 class Terminal {
 public:
-    explicit Terminal(const std::string& name) : socket_("zavsysed-" + name + "-" + std::to_string(getpid())) {}
-    ~Terminal() { Tmux("kill-server 2>/dev/null"); }
+    explicit Terminal(const std::string& name) : tmux_("zavsysed-" + name) {}
 
     void Start(const std::filesystem::path& dir, const std::string& args = "") {
         // The shell outlives a Ctrl-C of the editor (a handler of its own,
         // which the editor does not inherit) to tell the exit code.
-        std::string cmd = "export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=screen; trap : INT; cd " + Q(dir.string()) + " && " +
-                          Q(testsupport::ProgramPath("zavsysed")) + " " + args +
-                          "; echo EXIT=$?; sleep 60";
-        Tmux("-f /dev/null new-session -d -x 90 -y 30 " + Q(cmd));
+        tmux_.Start("trap : INT; cd " + Q(dir.string()) + " && " + Q(testsupport::ProgramPath("zavsysed")) + " " +
+                    args + "; echo EXIT=$?");
     }
-    void Keys(const std::string& names) { Tmux("send-keys " + names); }
-    void Type(const std::string& text) { Tmux("send-keys -l -- " + Q(text)); }
-    // Bytes as the terminal sends them (a mouse report, for one).
-    void Send(const std::string& bytes) {
-        std::string hex;
-        char b[4];
-        for (unsigned char c : bytes) {
-            std::snprintf(b, sizeof b, "%02x", c);
-            hex += std::string(" ") + b;
-        }
-        Tmux("send-keys -H" + hex);
-    }
+    void Keys(const std::string& names) { tmux_.SendKeys(names); }
+    void Type(const std::string& text) { tmux_.Type(text); }
     // A left click or a wheel step on a screen cell (1-based).
-    void Click(int col, int row) { Send("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"); }
-    void Release(int col, int row) { Send("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m"); }
-    void WheelDown(int col, int row) { Send("\x1b[<65;" + std::to_string(col) + ";" + std::to_string(row) + "M"); }
+    void Click(int col, int row) { tmux_.SendBytes("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"); }
+    void Release(int col, int row) { tmux_.SendBytes("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m"); }
+    void WheelDown(int col, int row) {
+        tmux_.SendBytes("\x1b[<65;" + std::to_string(col) + ";" + std::to_string(row) + "M");
+    }
 
-    std::string Pane() { return Tmux("capture-pane -p 2>/dev/null"); }
+    std::string Pane() { return tmux_.Capture(); }
     // Reads the pane until it shows 'want' (the program draws in its own
     // time); gives up only after a long while, and the test then fails on
     // the pane it has.
-    std::string Until(const std::string& want) {
-        std::string pane;
-        for (int i = 0; i < 600; ++i) {
-            pane = Pane();
-            if (pane.find(want) != std::string::npos) return pane;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return pane;
-    }
+    std::string Until(const std::string& want) { return tmux_.CaptureUntil(want, false, kLongWhile); }
     // The pane's mouse reporting as the program last set it: "1 1" when
     // the normal and the SGR mode are on.
-    std::string MouseModes() { return Tmux("display -p '#{mouse_standard_flag} #{mouse_sgr_flag}'"); }
+    std::string MouseModes() { return tmux_.Display("#{mouse_standard_flag} #{mouse_sgr_flag}"); }
     std::string UntilMouse(const std::string& want) {
         std::string m;
-        for (int i = 0; i < 600; ++i) {
-            m = MouseModes();
-            if (m == want + "\n") break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        testsupport::Eventually([&] { return (m = MouseModes()) == want + "\n"; }, kLongWhile,
+                                std::chrono::milliseconds(50));
         return m;
     }
-    std::string PanePid() { return Tmux("display -p '#{pane_pid}'"); }
+    std::string PanePid() { return tmux_.Display("#{pane_pid}"); }
 
 private:
-    std::string Tmux(const std::string& args) { return Shell("tmux -L " + Q(socket_) + " " + args); }
-    std::string socket_;
+    static constexpr std::chrono::milliseconds kLongWhile{30000};
+    testsupport::TmuxSession tmux_;
 };
 
 // The process whose parent is 'parent' and whose name is 'name' (from

@@ -1,6 +1,7 @@
 // A program in a real terminal: tmux on a server of its own, keys typed with
 // send-keys, the screen read back with capture-pane.
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace testsupport {
@@ -24,9 +25,16 @@ public:
     // Keys by their tmux names ("Enter", "BSpace", "C-x"), or literal text.
     void SendKeys(const std::string& keyNames);
     void Type(const std::string& text);
-    // The pane as text (with the colour escapes when asked), read again and
-    // again until it holds 'want' or ten seconds have passed.
-    std::string CaptureUntil(const std::string& want, bool escapes = false);
+    // Bytes as the terminal sends them (a mouse report, for one).
+    void SendBytes(const std::string& bytes);
+    // The pane as text (with the colour escapes when asked).
+    std::string Capture(bool escapes = false);
+    // The pane read again and again until it holds 'want' or the patience
+    // (ten seconds unless given) has passed.
+    std::string CaptureUntil(const std::string& want, bool escapes = false,
+                             std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // What tmux says of the pane in a format ("#{pane_pid}"), with its line end.
+    std::string Display(const std::string& format);
 
     // The text quoted for the shell.
     static std::string Quote(const std::string& s);
