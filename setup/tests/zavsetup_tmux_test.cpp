@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "setup_fixture.h"
+#include "testsupport/fdread.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/tmux.h"
 #include "testsupport/tmux_pane.h"
@@ -62,21 +62,14 @@ protected:
     // have passed) and answers the last capture.
     template <class Condition>
     std::vector<std::vector<testsupport::PaneCell>> WaitFor(TmuxSession& t, Condition ok) {
-        auto pane = ParsePane(t.CaptureUntil("Quit", true));
-        for (int i = 0; i < 200 && !ok(pane); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            pane = ParsePane(t.CaptureUntil("Quit", true));
-        }
-        return pane;
+        return ParsePane(WaitForText(t, ok));
     }
     // The same, answering the capture's text with its colour escapes.
     template <class Condition>
     std::string WaitForText(TmuxSession& t, Condition ok) {
-        std::string text = t.CaptureUntil("Quit", true);
-        for (int i = 0; i < 200 && !ok(ParsePane(text)); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            text = t.CaptureUntil("Quit", true);
-        }
+        std::string text;
+        testsupport::Eventually([&] { return ok(ParsePane(text = t.CaptureUntil("Quit", true))); },
+                                testsupport::kPatience, std::chrono::milliseconds(50));
         return text;
     }
     void Finish(TmuxSession& t) {
