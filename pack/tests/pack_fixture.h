@@ -18,6 +18,7 @@
 #include "testsupport/netmail.h"
 #include "testsupport/testsupport.h"
 #include "zav/lzh.h"
+#include "zav/lzh_codec.h"
 #include "zav/netmail.h"
 
 namespace packtest {
@@ -180,5 +181,38 @@ protected:
     std::vector<std::string> config_;
     std::vector<std::string> nodes_;
 };
+
+// A member of a hand-made packet: stored (-lh0-) unless another method
+// digit is named (one this reader does not know, for one), its CRC made
+// wrong when asked.
+struct StoredMember {
+    std::string name;
+    std::string data;
+    char method = '0';
+    bool badCrc = false;
+};
+
+// A packet of such members, byte by byte, with or without the end mark.
+inline std::string StoredPacket(const std::vector<StoredMember>& members, bool endMark = true) {
+    std::string out;
+    for (const StoredMember& m : members) {
+        zav::LzhHeader h;
+        h.SetMethod(m.method);
+        h.PackedSize = static_cast<uint32_t>(m.data.size());
+        h.OrigSize = h.PackedSize;
+        h.Time = 0x5000;
+        h.Date = 0x5865;
+        h.Attr = 0x20;
+        h.Name = m.name;
+        h.Crc = zav::Crc16(0, m.data.data(), m.data.size());
+        if (m.badCrc) h.Crc ^= 0x1234;
+        uint8_t raw[zav::kLzhMaxHeaderBytes];
+        const size_t n = zav::SerializeLzhHeader(h, raw);
+        out.append(reinterpret_cast<const char*>(raw), n);
+        out += m.data;
+    }
+    if (endMark) out.push_back('\0');
+    return out;
+}
 
 }  // namespace packtest

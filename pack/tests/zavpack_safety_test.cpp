@@ -20,36 +20,6 @@ namespace {
 
 using namespace packtest;
 
-struct StoredMember {
-    std::string name;
-    std::string data;
-    bool badCrc = false;
-};
-
-// A packet of stored (-lh0-) members, byte by byte, with or without the end
-// mark.
-std::string StoredPacket(const std::vector<StoredMember>& members, bool endMark = true) {
-    std::string out;
-    for (const StoredMember& m : members) {
-        zav::LzhHeader h;
-        h.SetMethod('0');
-        h.PackedSize = static_cast<uint32_t>(m.data.size());
-        h.OrigSize = h.PackedSize;
-        h.Time = 0x5000;
-        h.Date = 0x5865;
-        h.Attr = 0x20;
-        h.Name = m.name;
-        h.Crc = zav::Crc16(0, m.data.data(), m.data.size());
-        if (m.badCrc) h.Crc ^= 0x1234;
-        uint8_t raw[zav::kLzhMaxHeaderBytes];
-        const size_t n = zav::SerializeLzhHeader(h, raw);
-        out.append(reinterpret_cast<const char*>(raw), n);
-        out += m.data;
-    }
-    if (endMark) out.push_back('\0');
-    return out;
-}
-
 // The environment that preloads the fault shim into the program.
 std::map<std::string, std::string> Faults(std::map<std::string, std::string> faults) {
     faults["LD_PRELOAD"] = FAULTSHIM;
@@ -301,7 +271,7 @@ TEST_F(SafetyTest, ADamagedMemberKeepsTheOlderFile) {
     Install();
     WriteFile(Host("INBOUND/ZZZ00101.REP"), "the older file");
     WriteFile(Host("INBOUND/PKTAAAAA.ZAV"),
-              StoredPacket({{"ZZZ00100.RET", "whole"}, {"ZZZ00101.REP", "damaged contents", true}}));
+              StoredPacket({{"ZZZ00100.RET", "whole"}, {.name = "ZZZ00101.REP", .data = "damaged contents", .badCrc = true}}));
     const RunResult r = Zavpack("/U");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find(Notice("ERROR: Packet PKTAAAAA.ZAV could not be unpacked (error 19962), kept as "

@@ -15,35 +15,6 @@ namespace {
 
 using namespace packtest;
 
-struct StoredMember {
-    std::string name;
-    std::string data;
-    char method = '0';
-};
-
-// An archive of stored (-lh0-) members, byte by byte; the method digit may
-// be set to something this reader does not know.
-std::string StoredArchive(const std::vector<StoredMember>& members) {
-    std::string out;
-    for (const StoredMember& m : members) {
-        zav::LzhHeader h;
-        h.SetMethod(m.method);
-        h.PackedSize = static_cast<uint32_t>(m.data.size());
-        h.OrigSize = h.PackedSize;
-        h.Time = 0x5000;
-        h.Date = 0x5865;
-        h.Attr = 0x20;
-        h.Name = m.name;
-        h.Crc = zav::Crc16(0, m.data.data(), m.data.size());
-        uint8_t raw[zav::kLzhMaxHeaderBytes];
-        const size_t n = zav::SerializeLzhHeader(h, raw);
-        out.append(reinterpret_cast<const char*>(raw), n);
-        out += m.data;
-    }
-    out.push_back('\0');
-    return out;
-}
-
 class UnpackTest : public GameDirTest {
 protected:
     // A packet made by our writer from files named as given (relative
@@ -118,17 +89,17 @@ TEST_F(UnpackTest, DamagedPacketsAreSetAsideAndTheRunGoesOn) {
     Install();
     WriteFile(Host("INBOUND/PKT00001.ZAV"), "This is not an archive at all, only text.");
     WriteFile(Host("INBOUND/PKT00001.BAD"), "set aside by an earlier run");
-    std::string damaged = StoredArchive({{"ZZZ00201.REP", "some data"}});
+    std::string damaged = StoredPacket({{"ZZZ00201.REP", "some data"}});
     damaged[1] = static_cast<char>(damaged[1] + 1);  // header checksum
     WriteFile(Host("INBOUND/PKT00002.ZAV"), damaged);
-    WriteFile(Host("INBOUND/PKT00003.ZAV"), StoredArchive({{"ZZZ00301.REP", "good"}}));
+    WriteFile(Host("INBOUND/PKT00003.ZAV"), StoredPacket({{"ZZZ00301.REP", "good"}}));
     WriteFile(Host("INBOUND/PKT00004.ZAV"),
-              StoredArchive({{"ZZZ00401.REP", "fine"}, {"ZZZ00402.REP", "unknown method", '5'}}));
-    std::string cut = StoredArchive({{"ZZZ00501.REP", std::string(5000, 'c')}});
+              StoredPacket({{"ZZZ00401.REP", "fine"}, {"ZZZ00402.REP", "unknown method", '5'}}));
+    std::string cut = StoredPacket({{"ZZZ00501.REP", std::string(5000, 'c')}});
     cut.resize(cut.size() - 3000);
     WriteFile(Host("INBOUND/PKT00005.ZAV"), cut);
     WriteFile(Host("INBOUND/PKT00006.ZAV"), "");
-    std::string badCrc = StoredArchive({{"ZZZ00701.REP", "first"}, {"ZZZ00702.REP", "second"}});
+    std::string badCrc = StoredPacket({{"ZZZ00701.REP", "first"}, {"ZZZ00702.REP", "second"}});
     badCrc[badCrc.size() - 2] = 'X';  // the last member's data
     WriteFile(Host("INBOUND/PKT00007.ZAV"), badCrc);
 
@@ -175,7 +146,7 @@ TEST_F(UnpackTest, AReplacedFileKeepsItsSpelling) {
     WriteFile(Host("INBOUND/B1.REP"), "older");
     WriteFile(Host("INBOUND/Mixed.Ret"), "older");
     WriteFile(Host("INBOUND/PKTAAAAA.ZAV"),
-              StoredArchive({{"B1.REP", "newer"}, {"MIXED.RET", "newer"}, {"NEW.ATK", "new"}}));
+              StoredPacket({{"B1.REP", "newer"}, {"MIXED.RET", "newer"}, {"NEW.ATK", "new"}}));
     const RunResult r = Zavpack("/U");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Inbound(), (std::vector<std::string>{"B1.REP", "Mixed.Ret", "new.atk"}));
