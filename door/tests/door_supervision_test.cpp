@@ -352,12 +352,13 @@ struct EscAfterCaller final : io::KeySource {
     }
 };
 
-TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
-    UiHarness h;
+// A chat in which the caller types "yo" and the sysop then ends it: what
+// the caller's terminal got.
+std::string CallersChat(UiHarness& h, bool ansi) {
     h.ConnectCaller();
     Door().FossilPresent = true;
     Door().LocalMode = false;
-    Door().AnsiOn = true;
+    Door().AnsiOn = ansi;
     OpenPort(0);
     EscAfterCaller local(h);
     DoorKeys keys(local);
@@ -365,7 +366,12 @@ TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
     h.CallerTypes("yo");
     Chat();
     io::SetKeys(nullptr);
-    const std::string bytes = h.CallerBytes();
+    return h.CallerBytes();
+}
+
+TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
+    UiHarness h;
+    const std::string bytes = CallersChat(h, true);
     EXPECT_NE(bytes.find("\x1b[0;1;31;40m\r\nHi, chat mode has been entered.\r\n\x1b[0;36;40m"),
               std::string::npos);
     EXPECT_EQ(bytes.find("Press ESC"), std::string::npos);
@@ -375,17 +381,7 @@ TEST(Chat, BothSidesInTheirColoursForAnAnsiCaller) {
 
 TEST(Chat, APlainCallerGetsNoColourCodes) {
     UiHarness h;
-    h.ConnectCaller();
-    Door().FossilPresent = true;
-    Door().LocalMode = false;
-    OpenPort(0);
-    EscAfterCaller local(h);
-    DoorKeys keys(local);
-    io::SetKeys(&keys);
-    h.CallerTypes("yo");
-    Chat();
-    io::SetKeys(nullptr);
-    const std::string bytes = h.CallerBytes();
+    const std::string bytes = CallersChat(h, false);
     EXPECT_EQ(bytes, "\r\nHi, chat mode has been entered.\r\nyo\r\nChat Mode Over.\r\n");
 }
 
