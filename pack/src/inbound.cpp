@@ -110,8 +110,9 @@ std::string RefusedMember(const std::string& packet, bool messagesHere) {
     return "";
 }
 
-// What an extraction cut short leaves: the archive reader writes each member
-// to a temporary LZHnnnnn.$$$ beside its name and renames it when complete.
+// What an extraction cut short leaves where the file system cannot make
+// unnamed files: the archive reader then writes each member to a temporary
+// LZHnnnnn.$$$ beside its name and renames it when complete.
 void RemoveExtractionLeftovers() {
     std::set<std::string> names;
     dos::SearchRec rec;

@@ -283,6 +283,31 @@ TEST_F(SafetyTest, ADamagedMemberKeepsTheOlderFile) {
     EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"ZZZ00101.REP", "pktaaaaa.bad", "zzz00100.ret"}));
 }
 
+// Members are written as files with no name until they are whole; where
+// the file system cannot make those, through temporaries beside their
+// names. Both ways give the same files, replace older ones the same way,
+// keep an older file from a damaged member and leave no temporary.
+TEST_F(SafetyTest, MembersComeOutAlikeWithAndWithoutUnnamedFiles) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "temporaries");
+        fs::remove_all(Host("INBOUND"));
+        fs::create_directories(Host("INBOUND"));
+        Install();
+        WriteFile(Host("INBOUND/Mixed.Ret"), "older");
+        WriteFile(Host("INBOUND/ZZZ00101.REP"), "the older file");
+        WriteFile(Host("INBOUND/PKTAAAAA.ZAV"), StoredPacket({{"NEW.ATK", "new"}, {"MIXED.RET", "newer"}}));
+        WriteFile(Host("INBOUND/PKTBBBBB.ZAV"),
+                  StoredPacket({{.name = "ZZZ00101.REP", .data = "damaged contents", .badCrc = true}}));
+        const RunResult r =
+            unnamed ? Zavpack("/U") : Zavpack("/U", Faults({{"FAULTSHIM_TMPFILE", std::to_string(EOPNOTSUPP)}}));
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"Mixed.Ret", "ZZZ00101.REP", "new.atk", "pktbbbbb.bad"}));
+        EXPECT_EQ(ReadFile(Host("INBOUND/Mixed.Ret")), "newer");
+        EXPECT_EQ(ReadFile(Host("INBOUND/new.atk")), "new");
+        EXPECT_EQ(ReadFile(Host("INBOUND/ZZZ00101.REP")), "the older file");
+    }
+}
+
 // With the inbound directory set to the game directory or the netmail
 // folder, no member may replace the game's own files or a stored message.
 TEST_F(SafetyTest, PeersCannotReplaceTheGamesOwnFiles) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "dos/error.h"
@@ -42,7 +43,11 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), readOnly_(other.readOnly_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      host_(std::move(other.host_)),
+      readOnly_(other.readOnly_),
+      unnamed_(std::exchange(other.unnamed_, false)),
+      unnamedDrive_(other.unnamedDrive_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -50,6 +55,8 @@ File& File::operator=(File&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         host_ = std::move(other.host_);
         readOnly_ = other.readOnly_;
+        unnamed_ = std::exchange(other.unnamed_, false);
+        unnamedDrive_ = other.unnamedDrive_;
     }
     return *this;
 }
@@ -104,10 +111,61 @@ int File::CreateNew(const std::string& dosPath) {
     return kOk;
 }
 
+int File::CreateUnnamed(const std::string& dosDir) {
+    if (fd_ >= 0) Close();
+    // The name is given by linking the descriptor's /proc entry: without
+    // /proc an unnamed file could never be named.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    if (!canName) return kInvalidFunction;
+    detail::HostEntry d = detail::Resolve(dosDir.empty() ? "." : dosDir, false);
+    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
+    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
+    int fd;
+    do {
+        fd = ::open(d.host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        switch (errno) {
+            case EOPNOTSUPP:
+            case EISDIR:  // a kernel that predates unnamed files
+            case EINVAL: return kInvalidFunction;
+            case ENOENT:
+            case ENOTDIR: return kPathNotFound;
+            default: return FromErrno(errno);
+        }
+    }
+    fd_ = fd;
+    host_.clear();
+    readOnly_ = false;
+    unnamed_ = true;
+    unnamedDrive_ = d.drive;
+    return kOk;
+}
+
+int File::Publish(const std::string& dosPath) {
+    if (fd_ < 0 || !unnamed_) return kInvalidHandle;
+    detail::HostEntry e = detail::Resolve(dosPath, true);
+    if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
+    if (e.drive != unnamedDrive_) return kNotSameDevice;  // as a rename answers
+    if (e.exists) return kAccessDenied;
+    std::string dir, name;
+    detail::SplitHostPath(e.host, dir, name);
+    detail::DirChange change(dir);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    // A link never replaces an entry that appeared meanwhile.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, e.host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+    change.Added(name, DT_REG);
+    host_ = e.host;
+    unnamed_ = false;
+    return kOk;
+}
+
 int File::Close() {
     if (fd_ < 0) return kFileNotOpen;
     int r = ::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     // A failed close of a written file means lost data (NFS, quotas).
     if (r != 0 && errno != EINTR) return readOnly_ ? kDiskReadError : kDiskWriteError;
     return kOk;

@@ -36,6 +36,46 @@ TEST_F(Files, CreateReusesTheExistingEntryWhateverItsCase) {
     EXPECT_TRUE(fs::exists(root / "Game/fresh.tmp"));
 }
 
+// A file made unnamed is seen by nobody, nor left by a close, until it is
+// published; its name is then new in every spelling, and the layer's own
+// look-ups find it at once.
+TEST_F(Files, AnUnnamedFileAppearsOnlyWholeAndNeverTakesAName) {
+    dos::File f;
+    const int made = f.CreateUnnamed("SUB\\");
+    if (made == dos::kInvalidFunction) GTEST_SKIP() << "this file system cannot make unnamed files: skipped";
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(f.Write("whole", 5), 0);
+    EXPECT_EQ(ListDir(root / "Game/Sub"), (V{"MixedCase.Txt"}));
+    uint8_t attr = 0;
+    EXPECT_EQ(dos::GetFileAttr("SUB\\NEW.TXT", attr), dos::kFileNotFound);  // the index learns of it as well
+    ASSERT_EQ(f.Publish("SUB\\NEW.TXT"), 0);
+    EXPECT_EQ(f.Publish("SUB\\AGAIN.TXT"), dos::kInvalidHandle);  // named once only
+    ASSERT_EQ(f.Close(), 0);
+    EXPECT_EQ(ReadFile(root / "Game/Sub/new.txt"), "whole");
+    EXPECT_EQ(dos::GetFileAttr("SUB\\NEW.TXT", attr), 0);
+
+    // A name that is there in another spelling, or a directory's, is not
+    // taken; closed unnamed, the file is gone.
+    for (const char* taken : {"SUB\\MIXEDCASE.TXT", "sub\\new.txt", "SUB"}) {
+        ASSERT_EQ(f.CreateUnnamed(""), 0);
+        ASSERT_EQ(f.Write("other", 5), 0);
+        EXPECT_EQ(f.Publish(taken), dos::kAccessDenied) << taken;
+        ASSERT_EQ(f.Close(), 0);
+    }
+    EXPECT_EQ(ListDir(root / "Game/Sub"), (V{"MixedCase.Txt", "new.txt"}));
+    EXPECT_EQ(ListDir(root / "Game"), (V{".hidden", "Config.zav", "Sub", "zav.dat"}));
+    EXPECT_EQ(ReadFile(root / "Game/Sub/MixedCase.Txt"), "mixed");
+
+    EXPECT_EQ(f.CreateUnnamed("NOPE\\"), dos::kPathNotFound);
+    EXPECT_EQ(f.CreateUnnamed("ZAV.DAT"), dos::kPathNotFound);
+    ASSERT_EQ(f.CreateUnnamed("D:\\INBOUND"), 0);
+    EXPECT_EQ(f.Publish(Dos(root / "d/Inbound/ELSEWHERE.TXT")), dos::kNotSameDevice);  // the same, by C:
+    EXPECT_EQ(f.Publish("NOPE\\X.TXT"), dos::kPathNotFound);
+    ASSERT_EQ(f.Publish("D:\\INBOUND\\LATE.TXT"), 0);
+    f.Close();
+    EXPECT_EQ(ListDir(root / "d/Inbound"), (V{"PKT00001.ZAV", "late.txt"}));
+}
+
 TEST_F(Files, OpenFailuresGiveDosErrors) {
     struct Case {
         std::string path;

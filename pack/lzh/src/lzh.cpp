@@ -281,38 +281,67 @@ int MapCreateError(int rc) {
     }
 }
 
-}  // namespace
+// The directory a member's file goes to, as a DOS directory for names
+// made beside it.
+std::string OutputDirectory(const std::string& outName) {
+    if (DirectoryPart(outName) == "\\") return "\\";
+    return WithTrailingBackslash(DirectoryPart(outName));
+}
 
-// Creates a fresh temporary file beside the output name; the member is
-// written there and only moved over the output name when it is complete,
-// so that a damaged member never destroys an existing file of that name.
-// (A directory or a read-only file of that name is found at the move: the
-// usual new name costs no look for an older file first.)
-int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::string& tempName) {
-    std::string dir = WithTrailingBackslash(DirectoryPart(outName));
-    if (DirectoryPart(outName) == "\\") dir = "\\";
-    int rc = 0;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        // Spelt as the host will spell it, so that every later look-up of
-        // the temporary finds it at the first try.
+// Gives the open unnamed file a fresh temporary name beside the output.
+int PublishTemporary(dos::File& out, const std::string& dir, std::string& tempName) {
+    int rc = dos::kAccessDenied;
+    for (int attempt = 0; attempt < 64 && rc == dos::kAccessDenied; ++attempt) {
         tempName = dos::TemporaryName(dir, "lzh", ".$$$");
-        rc = out.CreateNew(tempName);
-        if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
-            // Make the directories of the name one at a time from the left,
-            // trying again after each.
-            for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == dos::kPathNotFound;
-                 cut = outName.find('\\', cut + 1)) {
-                std::string part = outName.substr(0, cut);
-                if (part.empty()) continue;
-                if (part.back() == ':') part.push_back('\\');
-                int md = dos::MakeDirectory(part);
-                if (md != dos::kOk && md != dos::kAccessDenied) break;
-                rc = out.CreateNew(tempName);
-            }
-        }
-        if (rc != dos::kFileExists) break;
+        rc = out.Publish(tempName);
     }
     if (rc != 0) tempName.clear();
+    return rc;
+}
+
+}  // namespace
+
+// Makes the file a member is written to, where nobody sees it until it is
+// complete: a file with no name yet where the host can make one (it is
+// named only when whole, and a crash leaves nothing), else a fresh
+// temporary beside the output name, moved over it when complete. Either
+// way a damaged member never destroys an existing file of that name. (A
+// directory or a read-only file of that name is found at the move: the
+// usual new name costs no look for an older file first.) tempName is empty
+// for an unnamed file.
+int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::string& tempName) {
+    const std::string dir = OutputDirectory(outName);
+    tempName.clear();
+    auto make = [&] {
+        if (unnamedOutput_) {
+            const int rc = out.CreateUnnamed(dir);
+            if (rc != dos::kInvalidFunction) return rc;
+            unnamedOutput_ = false;  // this host cannot: temporaries from now on
+        }
+        int rc = dos::kFileExists;
+        for (int attempt = 0; attempt < 64 && rc == dos::kFileExists; ++attempt) {
+            // Spelt as the host will spell it, so that every later look-up
+            // of the temporary finds it at the first try.
+            tempName = dos::TemporaryName(dir, "lzh", ".$$$");
+            rc = out.CreateNew(tempName);
+        }
+        if (rc != 0) tempName.clear();
+        return rc;
+    };
+    int rc = make();
+    if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
+        // Make the directories of the name one at a time from the left,
+        // trying again after each.
+        for (size_t cut = outName.find('\\'); cut != std::string::npos && rc == dos::kPathNotFound;
+             cut = outName.find('\\', cut + 1)) {
+            std::string part = outName.substr(0, cut);
+            if (part.empty()) continue;
+            if (part.back() == ':') part.push_back('\\');
+            int md = dos::MakeDirectory(part);
+            if (md != dos::kOk && md != dos::kAccessDenied) break;
+            rc = make();
+        }
+    }
     return MapCreateError(rc);
 }
 
@@ -353,6 +382,30 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     // The member's date and time go on while the file is open (a move into
     // place keeps them).
     if (rc == 0) out.SetTime(h.PackedTime());
+    if (temp.empty()) {
+        // An unnamed file: one that failed is gone once closed. A complete
+        // one takes its name while still open, a new name (the usual case)
+        // in one step; an entry of that name is there, so the file gets a
+        // temporary name and goes on as one written under it.
+        if (rc != 0) {
+            out.Close();
+            return rc;
+        }
+        const int published = out.Publish(outName);
+        if (published == 0) {
+            MadeNewFile = true;
+            if (int closeRc = out.Close()) {
+                dos::DeleteFile(outName);  // ours, new, and not whole on the disk
+                MadeNewFile = false;
+                return closeRc;
+            }
+            return Crc != h.Crc ? kLzhBadCrc : 0;
+        }
+        if (published != dos::kAccessDenied || PublishTemporary(out, OutputDirectory(outName), temp) != 0) {
+            out.Close();
+            return kLzhCannotCreate;
+        }
+    }
     int closeRc = out.Close();
     if (rc == 0) rc = closeRc;
     const bool badCrc = rc == 0 && Crc != h.Crc;

@@ -6,6 +6,8 @@
 //   FAULTSHIM_READ=NAME          reading from NAME, once opened, fails (EIO)
 //   FAULTSHIM_UNLINK=NAME:ERRNO  deleting NAME fails with ERRNO
 //   FAULTSHIM_SYNCFS=ERRNO       flushing a whole file system (syncfs) fails
+//   FAULTSHIM_TMPFILE=ERRNO      making a file with no name (O_TMPFILE) fails,
+//                                as on a file system that cannot
 // Everything else goes to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -51,11 +53,18 @@ const Fault& UnlinkFault() {
     return f;
 }
 
+int ErrorIn(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : 0;
+}
+
 int SyncFsFault() {
-    static const int error = [] {
-        const char* v = std::getenv("FAULTSHIM_SYNCFS");
-        return v != nullptr && *v != '\0' ? std::atoi(v) : 0;
-    }();
+    static const int error = ErrorIn("FAULTSHIM_SYNCFS");
+    return error;
+}
+
+int TmpFileFault() {
+    static const int error = ErrorIn("FAULTSHIM_TMPFILE");
     return error;
 }
 
@@ -86,6 +95,10 @@ int OpenAt(const char* symbol, int dirfd, const char* path, int flags, mode_t mo
         errno = OpenFault().error;
         return -1;
     }
+    if ((flags & O_TMPFILE) == O_TMPFILE && TmpFileFault() != 0) {
+        errno = TmpFileFault();
+        return -1;
+    }
     using Fn = int (*)(int, const char*, int, ...);
     static Fn next = Next<Fn>("openat");
     static Fn next64 = Next<Fn>("openat64");
@@ -95,11 +108,12 @@ int OpenAt(const char* symbol, int dirfd, const char* path, int flags, mode_t mo
 
 }  // namespace
 
-// The mode argument of an open call, there only when it creates (va_start
-// has to be in the variadic function itself, hence a macro).
+// The mode argument of an open call, there only when it creates a file,
+// named or not (va_start has to be in the variadic function itself, hence
+// a macro).
 #define OPEN_MODE(flags, mode)                                  \
     mode_t mode = 0;                                            \
-    if (((flags) & O_CREAT) != 0) {                             \
+    if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE) { \
         va_list ap;                                             \
         va_start(ap, flags);                                    \
         mode = static_cast<mode_t>(va_arg(ap, int));            \

@@ -5,6 +5,7 @@ namespace dos {
 
 enum Error : int {
     kOk = 0,
+    kInvalidFunction = 1,   // what the host cannot do at all
     kFileNotFound = 2,
     kPathNotFound = 3,
     kTooManyOpenFiles = 4,

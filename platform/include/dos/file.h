@@ -21,6 +21,16 @@ public:
     int OpenRead(const std::string& dosPath) { return Open(dosPath, false); }
     int Create(const std::string& dosPath);   // Rewrite: replaces or creates (lower-case name when new)
     int CreateNew(const std::string& dosPath); // fails with 80 when it exists
+    // A new file that has no name yet, in the directory dosDir ("" is the
+    // current one), for a file that must appear only whole: nothing of it
+    // is seen, nor left behind by a crash, until Publish names it; closed
+    // unnamed, it is gone. 1 where the host's file system cannot make one
+    // (the caller then writes under a temporary name instead).
+    int CreateUnnamed(const std::string& dosDir);
+    // Gives the open unnamed file its name on the drive it was made on,
+    // never taking the place of an entry of that name in any spelling (5
+    // then, and 17 for another drive, as a rename answers).
+    int Publish(const std::string& dosPath);
     int Close();
 
     // Reads up to n bytes; 'got' tells how many came. Reading at the end gives 0 bytes and no error.
@@ -47,6 +57,8 @@ private:
     int fd_ = -1;
     std::string host_;
     bool readOnly_ = false;  // opened for reading only
+    bool unnamed_ = false;   // made by CreateUnnamed, not yet published
+    int unnamedDrive_ = 0;   // the DOS drive it was made on
 };
 
 }  // namespace dos

@@ -147,6 +147,7 @@ private:
     MemberCheckHook allowExtract_;
     MemberCheckHook afterExtract_;
     ProgressHook progress_;
+    bool unnamedOutput_ = true;  // members written as unnamed files while the host can
 };
 
 class LzhWriter : public LzhReader {
