@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/clock.h"
@@ -82,9 +84,9 @@ void SetZeroFilledField(std::array<uint8_t, N>& field, const std::string& text) 
 // The decimal message number of a name as a directory search reports it:
 // the characters before the first "." (at most eight) as a signed 16-bit
 // decimal number; -1 for names that are not such a number or are negative.
-int MessageNumberOf(const std::string& name) {
-    std::string part = name.substr(0, name.find('.'));
-    if (part.size() > 8) part.resize(8);
+int MessageNumberOf(std::string_view name) {
+    std::string_view part = name.substr(0, name.find('.'));
+    if (part.size() > 8) part = part.substr(0, 8);
     if (part.empty()) return -1;
     int32_t value = 0;
     for (char c : part) {
@@ -110,8 +112,8 @@ uint16_t HighestIn(const std::string& folder) {
 
 // A message file name's number over the whole 16-bit range, for telling
 // which names are taken; -1 for names that are no such number.
-int32_t TakenNumberOf(const std::string& name) {
-    const std::string part = name.substr(0, name.find('.'));
+int32_t TakenNumberOf(std::string_view name) {
+    const std::string_view part = name.substr(0, name.find('.'));
     if (part.empty() || part.size() > 8) return -1;
     int32_t value = 0;
     for (char c : part) {

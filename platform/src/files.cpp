@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dos/error.h"
@@ -36,9 +37,12 @@ bool AttrAccepted(uint8_t attr, uint8_t mask) {
     return (special & ~mask) == 0;
 }
 
-// One part (name or extension) of an 8.3 match: '?' stands for any character
-// or for the end of the part, '*' for the rest of the part.
-bool PartMatch(const std::string& pat, const std::string& name) {
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One part (name or extension) of an 8.3 match, letters compared without
+// regard to case: '?' stands for any character or for the end of the part,
+// '*' for the rest of the part.
+bool PartMatch(std::string_view pat, std::string_view name) {
     size_t i = 0;
     for (; i < pat.size(); ++i) {
         char p = pat[i];
@@ -47,25 +51,18 @@ bool PartMatch(const std::string& pat, const std::string& name) {
             if (p != '?') return false;
             continue;
         }
-        if (p != '?' && p != name[i]) return false;
+        if (p != '?' && UpperChar(p) != UpperChar(name[i])) return false;
     }
     return i >= name.size();
 }
 
-void SplitName(const std::string& s, std::string& name, std::string& ext) {
-    if (s == "." || s == "..") {
-        name = s;
-        ext.clear();
-        return;
-    }
-    size_t dot = s.rfind('.');
-    if (dot == std::string::npos) {
-        name = s;
-        ext.clear();
-    } else {
-        name = s.substr(0, dot);
-        ext = s.substr(dot + 1);
-    }
+// A name cut at its last dot into name and extension ("." and ".." are
+// names). Views into s: a match is made for every entry of a directory,
+// so it copies nothing.
+void SplitName(std::string_view s, std::string_view& name, std::string_view& ext) {
+    const size_t dot = s == "." || s == ".." ? std::string_view::npos : s.rfind('.');
+    name = s.substr(0, dot);
+    ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
 }
 
 uint32_t Clamp32(off_t v) { return v < 0 ? 0 : v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
@@ -88,9 +85,9 @@ struct SearchRec::State {
 };
 
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
-    std::string pn, pe, nn, ne;
-    SplitName(UpperAscii(pattern), pn, pe);
-    SplitName(UpperAscii(name), nn, ne);
+    std::string_view pn, pe, nn, ne;
+    SplitName(pattern, pn, pe);
+    SplitName(name, nn, ne);
     return PartMatch(pn, nn) && PartMatch(pe, ne);
 }
 
