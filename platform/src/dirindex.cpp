@@ -30,6 +30,8 @@
 // - Only a few directories are kept (least recently used first out), and a
 //   directory of more than kMaxEntries entries is never indexed.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -66,8 +68,39 @@ struct Key {
 
 Key KeyOf(const struct stat& st) { return {st.st_dev, st.st_ino, Ns(st.st_mtim), Ns(st.st_ctim), st.st_size}; }
 
+// A descriptor held on an indexed directory, for its status around the
+// layer's own changes: a look at the descriptor walks no path. The path is
+// still looked at whenever the index is used, so a directory replaced
+// under the same name is never taken for the one held.
+class HeldDirectory {
+public:
+    // Holds the directory at the path when it is still the one whose
+    // status was read (else none is held, and the path is looked at).
+    HeldDirectory(const std::string& dir, const struct stat& read) : fd_(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        struct stat st;
+        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || st.st_dev != read.st_dev || st.st_ino != read.st_ino)) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~HeldDirectory() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    // The status of the directory held, or else of the path.
+    int Status(const std::string& dir, struct stat& st) const {
+        return fd_ >= 0 ? fstat(fd_, &st) : stat(dir.c_str(), &st);
+    }
+
+private:
+    int fd_ = -1;
+};
+
 struct Index {
+    Index(const std::string& d, const struct stat& read) : dir(d), held(d, read) {}
     std::string dir;
+    HeldDirectory held;
     Key key;
     std::unordered_multimap<std::string, DirEntry> entries;  // by upper-case name
     bool racy = false;
@@ -119,9 +152,8 @@ Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry
     Drop(dir);
     if (list.size() > kMaxEntries) return nullptr;
     Cache& c = C();
-    c.emplace_front();
+    c.emplace_front(dir, ds);
     Index& ix = c.front();
-    ix.dir = dir;
     ix.key = KeyOf(ds);
     ix.entries.reserve(list.size());
     for (auto& e : list) {
@@ -228,7 +260,8 @@ int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
 
 DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
     struct stat ds;
-    known_ = Find(dir_) != C().end() && stat(dir_.c_str(), &ds) == 0;
+    const auto it = Find(dir_);
+    known_ = it != C().end() && it->held.Status(dir_, ds) == 0;
     if (known_) {
         before_.dev = ds.st_dev;
         before_.ino = ds.st_ino;
@@ -243,7 +276,7 @@ void DirChange::Done(const std::string* added, unsigned char type, const std::st
     if (it == C().end()) return;
     Key before{before_.dev, before_.ino, before_.mtime, before_.ctime, before_.size};
     struct stat ds;
-    if (!known_ || it->key != before || stat(dir_.c_str(), &ds) != 0) {
+    if (!known_ || it->key != before || it->held.Status(dir_, ds) != 0) {
         C().erase(it);  // changed by someone else as well: read it again when needed
         return;
     }
