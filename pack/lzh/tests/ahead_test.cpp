@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -240,14 +241,21 @@ TEST_F(Ahead, AStoppedFileLeavesNothingBehind) {
 // hook may still change the next file.
 TEST_F(Ahead, NothingIsReadAheadPastAFileThatFailed) {
     std::string first;
+    // One moment for every file, so that the runs' archives compare
+    // whenever they are made.
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (int workers : kSettings) {
         SCOPED_TRACE(workers);
+        auto put = [&](const std::string& name, const std::string& bytes) {
+            Write(name, bytes);
+            fs::last_write_time(Host(name), when);
+        };
         for (int i = 1; i <= 8; ++i)
-            Write("F0" + std::to_string(i) + ".TXT", MakeText(1000 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
+            put("F0" + std::to_string(i) + ".TXT", MakeText(1000 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
         auto hooks = [&](LzhWriter& w) {
             w.SetAllowAdd([&](LzhWriter&, const std::string& name, const LzhHeader&) {
                 if (name == "F01.TXT") fs::remove(Host("F03.TXT"));
-                if (name == "F04.TXT") Write("F04.TXT", "changed at its turn");
+                if (name == "F04.TXT") put("F04.TXT", "changed at its turn");
                 return true;
             });
             w.SetAfterAdd([](LzhWriter& a, const LzhHeader&) {
