@@ -3,6 +3,7 @@
 #include "dos/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -288,18 +289,39 @@ Keyboard& K() {
 
 bool AtEnd() { return term::KeyFd() < 0 || K().eof; }
 
+// Sleeps until a descriptor is ready, 'ms' have passed (-1: no limit) or a
+// signal comes, as poll does. The signals that ask for a redraw are held
+// back until the sleep has begun (ppoll lets them in at that moment), and
+// none begins while a redraw is pending: one that came just after the last
+// refresh ends the sleep instead of waiting there for the next key.
+int SleepUnlessRedraw(pollfd* fds, nfds_t n, int ms) {
+    sigset_t redraw, old;
+    sigemptyset(&redraw);
+    for (int sig : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&redraw, sig);
+    sigprocmask(SIG_BLOCK, &redraw, &old);
+    int r = 0;
+    if (!term::RedrawPending()) {
+        const timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
+        r = ppoll(fds, n, ms < 0 ? nullptr : &limit, &old);
+    }
+    const int saved = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return r;
+}
+
 // Reads what the device has, waiting at most 'ms' (0: not at all, -1: until
 // something comes). False when nothing came.
 bool Fill(int ms) {
     Keyboard& k = K();
     int fd = term::KeyFd();
     if (fd < 0 || k.eof) {
-        if (ms > 0) poll(nullptr, 0, ms);
+        if (ms > 0) SleepUnlessRedraw(nullptr, 0, ms);
         return false;
     }
     term::EnterRawMode();
     pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, ms);
+    int r = ms == 0 ? poll(&p, 1, 0) : SleepUnlessRedraw(&p, 1, ms);
     if (r <= 0) return false;  // timeout, or a signal: the caller looks again
     char tmp[4096];
     ssize_t n = read(fd, tmp, sizeof tmp);
@@ -415,7 +437,7 @@ bool WaitForKey(int ms) {
     bool refreshed = false;
     for (;;) {
         if (Waiting()) return true;
-        if (!refreshed) {
+        if (!refreshed || term::RedrawPending()) {
             term::Refresh();
             refreshed = true;
         }
@@ -477,7 +499,7 @@ bool WaitForKeyOrInput(int otherFd, int ms, bool& otherReady) {
     Keyboard& k = K();
     for (;;) {
         if (Waiting()) return true;
-        if (!refreshed) {
+        if (!refreshed || term::RedrawPending()) {
             term::Refresh();
             refreshed = true;
         }
@@ -507,7 +529,7 @@ bool WaitForKeyOrInput(int otherFd, int ms, bool& otherReady) {
             p[n++] = pollfd{otherFd, POLLIN, 0};
         }
         if (n == 0 && wait < 0) return false;  // nothing can ever wake this wait
-        int r = poll(n ? p : nullptr, static_cast<nfds_t>(n), wait);
+        int r = SleepUnlessRedraw(n ? p : nullptr, static_cast<nfds_t>(n), wait);
         if (r <= 0) continue;  // timeout (looked at again above) or a signal
         if (other >= 0 && p[other].revents) {
             otherReady = true;

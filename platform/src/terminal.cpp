@@ -780,6 +780,11 @@ void Refresh() {
     r.lastRefresh = Clock::now();
 }
 
+bool RedrawPending() {
+    const Renderer& r = R();
+    return gRedraw != 0 && ScreenFd() >= 0 && r.full && r.active;
+}
+
 void RefreshIfDue() {
     if (Clock::now() - R().lastRefresh >= kRefreshGap) Refresh();
 }

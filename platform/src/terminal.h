@@ -50,6 +50,9 @@ void LineEnded();                         // a line end was written: worth showi
 
 // --- Refresh points ----------------------------------------------------------
 void Refresh();          // now
+// A resize or a continue came that the next Refresh draws (a sleep that
+// waits for keys must not begin while one is pending).
+bool RedrawPending();
 void RefreshIfDue();     // unless the last refresh was a moment ago
 void Shutdown();         // last frame, terminal as it was found (re-armed by the next refresh)
 void FlushPlainCopy();   // the pending plain-text line, as far as it goes
