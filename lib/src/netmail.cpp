@@ -126,23 +126,20 @@ int32_t TakenNumberOf(std::string_view name) {
 
 // The numbers in use in the netmail folder, from one look at its entries:
 // the highest in the DOS numbering (0 to 32767) and every number taken over
-// the whole 16-bit range. The platform layer keeps the folder's index, so a
-// run that writes many messages reads the folder once, and sees what the
-// game or the mailer wrote meanwhile.
+// the whole 16-bit range.
 struct MsgNumbers {
     int highest = 0;
     std::vector<bool> taken = std::vector<bool>(0x10000, false);
     uint32_t highestTaken = 0;
 
-    explicit MsgNumbers(const std::string& folder) {
-        dos::VisitNames(folder, [this](const std::string& name) {
+    static MsgNumbers Of(const std::string& folder) {
+        MsgNumbers numbers;
+        dos::VisitNames(folder, [&numbers](const std::string& name) {
             if (!dos::WildcardMatch("*.MSG", name)) return;
-            highest = std::max(highest, MessageNumberOf(name));
-            if (const int32_t n = TakenNumberOf(name); n >= 0) {
-                taken[static_cast<size_t>(n)] = true;
-                highestTaken = std::max(highestTaken, static_cast<uint32_t>(n));
-            }
+            numbers.highest = std::max(numbers.highest, MessageNumberOf(name));
+            if (const int32_t n = TakenNumberOf(name); n >= 0) numbers.Take(static_cast<uint32_t>(n));
         });
+        return numbers;
     }
 
     // The number for a new message: one after the highest, never 1. One
@@ -161,8 +158,23 @@ struct MsgNumbers {
         if (n > 0xFFFF) return;
         taken[n] = true;
         highestTaken = std::max(highestTaken, n);
+        if (n <= 32767) highest = std::max(highest, static_cast<int>(n));
     }
 };
+
+// The folder's numbers, kept for the run: read at the first message the
+// run writes there and counted up from then on. The platform layer's mark
+// of the folder's names tells when it gained a name that this writer did
+// not make (the game's, the mailer's); then they are read again, so a new
+// message still goes above what was written meanwhile.
+struct KeptNumbers {
+    std::string folder;
+    uint64_t mark = 0;  // the folder's mark they are up to date with; 0: read them again
+    MsgNumbers numbers;
+};
+void ResetKeptNumbers();
+KeptNumbers& Kept() { return io::SessionRecord<KeptNumbers>(&ResetKeptNumbers); }
+void ResetKeptNumbers() { Kept() = KeptNumbers{}; }
 
 std::mt19937& RandomLetters() {
     // Seeded once per run from the host's entropy: reseeding from the clock
@@ -339,6 +351,15 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
     // The message is written completely under a temporary name first and
     // only then given its number, so that an interruption never leaves a
     // short message that the readers of the folder would stop on.
+    KeptNumbers& kept = Kept();
+    const uint64_t mark = dos::NamesMark(folder);
+    const bool fresh = kept.mark == 0 || kept.mark != mark || kept.folder != folder;
+    if (fresh) {
+        kept.folder = folder;
+        kept.numbers = MsgNumbers::Of(folder);
+    }
+    kept.mark = 0;  // until this message has its number
+
     const std::string temp = folder + "ZAVMSG.$$$";
     {
         dos::File file;
@@ -354,21 +375,39 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
     // number moves on to the next. Number 1 is never taken: Linux and DOS
     // tossers keep their high-water mark there and never export it, so an
     // empty folder starts at 2.
-    MsgNumbers numbers(folder);
-    for (uint32_t number = numbers.First();; number = numbers.Next(number)) {
+    MsgNumbers& numbers = kept.numbers;
+    bool read = fresh;  // the numbers are the folder's as it is now
+    bool foreign = false;
+    for (uint32_t number = numbers.First();;) {
         if (number > 0xFFFF) {
+            if (!read) {
+                // Numbers the run kept may have been freed since.
+                numbers = MsgNumbers::Of(folder);
+                read = true;
+                number = numbers.First();
+                continue;
+            }
             dos::DeleteFile(temp);
             dos::RunError(dos::kAccessDenied);
         }
         result.Path = folder + LongText(static_cast<int32_t>(number)) + ".MSG";
         const int rc = dos::RenameFile(temp, result.Path);
-        if (rc == 0) break;
+        if (rc == 0) {
+            numbers.Take(number);
+            break;
+        }
         if (rc != dos::kAccessDenied || !FileExists(result.Path)) {
             dos::DeleteFile(temp);
             dos::RunError(rc);
         }
         numbers.Take(number);  // written meanwhile by another program
+        foreign = true;
+        number = numbers.Next(number);
     }
+    // Kept up to date only when the folder gained nothing but the temporary
+    // and its rename.
+    const uint64_t after = dos::NamesMark(folder);
+    if (!foreign && mark != 0 && after == mark + 2) kept.mark = after;
     // The new name must reach the disk as well as the data.
     if (Netmail().SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
     return result;

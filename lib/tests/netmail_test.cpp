@@ -534,6 +534,27 @@ TEST_F(NetmailFolderTest, ManyMessagesCountUp) {
     EXPECT_EQ(testsupport::ListDir(folder_).size(), 38u);
 }
 
+// The folder is read at the first message of a run; after that the
+// numbers count up, past messages the run deleted, and the folder is read
+// again when another program wrote into it.
+TEST_F(NetmailFolderTest, ARunCountsUpAndSeesWhatOthersWrite) {
+    auto write = [] {
+        return WriteNetmail("To", "ZAV", "S", Address{1, 2, 3}, Address{1, 2, 1}, MsgPriority::Normal, MsgKind::Plain,
+                            MsgFileFlag::None, false, false)
+            .Path;
+    };
+    const std::string dir = Netmail().NetmailPath;
+    EXPECT_EQ(write(), dir + "2.MSG");
+    EXPECT_EQ(write(), dir + "3.MSG");
+    ASSERT_EQ(dos::DeleteFile(dir + "3.MSG"), 0);
+    ASSERT_EQ(dos::DeleteFile(dir + "2.MSG"), 0);
+    EXPECT_EQ(write(), dir + "4.MSG");
+    Put("20.msg");
+    EXPECT_EQ(write(), dir + "21.MSG");
+    EXPECT_EQ(write(), dir + "22.MSG");
+    EXPECT_EQ(testsupport::ListDir(folder_), (std::vector<std::string>{"20.msg", "21.msg", "22.msg", "4.msg"}));
+}
+
 TEST_F(NetmailFolderTest, MissingFolderFailsAndWritesNothing) {
     for (const std::string& path : {std::string(), DosDir(dir_.path() / "nowhere"),
                                     std::string("Q:\\NET\\")}) {

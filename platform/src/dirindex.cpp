@@ -105,7 +105,15 @@ struct Index {
     std::unordered_multimap<std::string, DirEntry> entries;  // by upper-case name
     bool racy = false;
     int64_t recheckAt = 0;  // when racy: the first use from then on reads the directory again
+    // Raised by one for each entry the layer adds; a new listing starts at
+    // a new multiple of 2^32, out of reach of any count of additions.
+    uint64_t mark = 0;
 };
+
+uint64_t NewListingMark() {
+    static uint64_t listings = 0;
+    return ++listings << 32;
+}
 
 using Cache = std::list<Index>;  // most recently used first
 
@@ -155,6 +163,7 @@ Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry
     c.emplace_front(dir, ds);
     Index& ix = c.front();
     ix.key = KeyOf(ds);
+    ix.mark = NewListingMark();
     ix.entries.reserve(list.size());
     for (auto& e : list) {
         std::string up = UpperAscii(e.name);
@@ -241,6 +250,13 @@ int VisitIndexed(const std::string& dir,
     return 0;
 }
 
+uint64_t IndexMark(const std::string& dir) {
+    std::vector<DirEntry> unindexed;
+    int err = 0;
+    const Index* ix = Current(dir, err, unindexed);
+    return ix != nullptr ? ix->mark : 0;
+}
+
 int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
     struct stat ds;
     int64_t readAt = 0;
@@ -296,6 +312,7 @@ void DirChange::Done(const std::string* added, unsigned char type, const std::st
         auto [from, to] = ix.entries.equal_range(up);
         for (auto e = from; e != to && !present; ++e) present = e->second.name == *added;
         if (!present) ix.entries.emplace(std::move(up), DirEntry{*added, type});
+        ++ix.mark;
     }
     ix.key = KeyOf(ds);
     MarkRacy(ix, NowNs());

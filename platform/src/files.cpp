@@ -226,6 +226,12 @@ int VisitNames(const std::string& dosDir, const std::function<void(const std::st
     return kOk;
 }
 
+uint64_t NamesMark(const std::string& dosDir) {
+    HostEntry d = Resolve(dosDir.empty() ? "." : dosDir, false);
+    if (d.error || !S_ISDIR(d.st.st_mode)) return 0;
+    return detail::IndexMark(d.host);
+}
+
 int MakeDirectory(const std::string& path) {
     HostEntry e = Resolve(path, true);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;

@@ -72,6 +72,9 @@ std::string FindByCase(const std::string& dir, const std::string& upper, struct 
 int VisitIndexed(const std::string& dir,
                  const std::function<void(const std::string& upper, const DirEntry&)>& visit);
 
+// The mark of the directory's index (see dos::NamesMark): 0 when none is kept.
+uint64_t IndexMark(const std::string& dir);
+
 // Reads the entries of a directory ("." and ".." left out), refreshing its
 // index when one is kept. Answers 0 or a host errno.
 int ListDirectory(const std::string& dir, std::vector<DirEntry>& out);

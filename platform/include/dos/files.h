@@ -54,6 +54,13 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
 // the directory reads nothing; a change by another program is seen as a
 // search would see it. Answers 0 or 3.
 int VisitNames(const std::string& dosDir, const std::function<void(const std::string& name)>& visit);
+// A mark of the names VisitNames would give: the same mark means no name
+// was added since (removals leave it as it was). Each entry this program
+// adds raises it by one; reading the directory again (another program
+// changed it, or the layer no longer trusts what it knew) gives a new mark
+// that no count of additions reaches. 0 for a directory the layer keeps no
+// index of, or one that is not there.
+uint64_t NamesMark(const std::string& dosDir);
 
 // DOS wildcard match of an 8.3 name against an 8.3 pattern, as FindFirst does
 // it (name and extension compared apart, '*' fills the rest of its part).
