@@ -182,6 +182,31 @@ TEST_F(Files, CaseLookupsSeeChangesMadeBesideTheLayer) {
 // changes never becomes part of what the index takes for its own change: a
 // name spelt in mixed case is found (at once, or where the clock cannot tell
 // the two changes apart, within the racy window).
+// The mark of a directory's names rises by one for each entry the layer
+// adds, stays through removals, and is new once another program added one.
+TEST_F(Files, TheMarkOfNamesChangesOnlyWithNewNames) {
+    ASSERT_EQ(dos::MakeDirectory("MARKED"), 0);
+    auto create = [](const std::string& name) {
+        dos::File f;
+        return f.Create(name) == 0 && f.Close() == 0;
+    };
+    ASSERT_TRUE(create("MARKED\\A.TXT"));
+    const uint64_t first = dos::NamesMark("MARKED\\");
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(create("MARKED\\B.TXT"));
+    EXPECT_EQ(dos::NamesMark("MARKED"), first + 1);
+    ASSERT_EQ(dos::RenameFile("MARKED\\B.TXT", "MARKED\\C.TXT"), 0);
+    ASSERT_EQ(dos::DeleteFile("MARKED\\A.TXT"), 0);
+    EXPECT_EQ(dos::NamesMark("MARKED"), first + 2);
+    WriteFile(root / "Game/marked/Other.Txt", "another program's");
+    EXPECT_TRUE(testsupport::Eventually([&] {
+        const uint64_t now = dos::NamesMark("MARKED");
+        return now != first + 2 && now - first > 0xFFFFFFFFu;
+    }));
+    EXPECT_EQ(dos::NamesMark("NOPE"), 0u);
+    EXPECT_EQ(dos::NamesMark("ZAV.DAT"), 0u);
+}
+
 TEST_F(Files, AnEntryMadeBesideTheLayerJustBeforeItsOwnChangeIsSeenSoon) {
     const fs::path dir = root / "Game/busy";
     ASSERT_EQ(dos::MakeDirectory("BUSY"), 0);
