@@ -319,7 +319,8 @@ DirectoryNames& KnownDirectories() {
     return names;
 }
 
-HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered);
+HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered,
+                      bool asSpelt = false);
 
 }  // namespace
 
@@ -339,9 +340,15 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
     return r;
 }
 
+HostEntry ResolveAsSpelt(const std::string& dosPath) {
+    bool used = false;
+    return ResolveWith(dosPath, false, true, used, true);
+}
+
 namespace {
 
-HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered) {
+HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered,
+                      bool asSpelt) {
     EnsureInit();
     usedRemembered = false;
     HostEntry r;
@@ -389,6 +396,11 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
             cur = JoinHost(cur, {comps[i].name});
             known = false;
             continue;
+        }
+        if (last && asSpelt) {
+            r.comps.push_back(comps[i].name);
+            r.host = JoinHost(cur, {comps[i].name});
+            return r;
         }
         if (!last && remembered) {
             if (const std::string* host = KnownDirectories().Find(cur, comps[i].name)) {

@@ -61,9 +61,31 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+// Opens the name as it is spelt, with no look at it first, and takes the
+// open file when it is one that Open would give; false leaves it to Open's
+// look-up (another spelling, a directory, a read-only file to be written,
+// an error to be told).
+bool File::OpenAsSpelt(const std::string& dosPath, bool write) {
+    const detail::HostEntry e = detail::ResolveAsSpelt(dosPath);
+    if (e.error || e.host.empty() || e.exists) return false;
+    int err = 0;
+    const int fd = OpenHost(e.host, write ? O_RDWR : O_RDONLY, err);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (write && detail::IsReadOnly(st))) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    host_ = e.host;
+    readOnly_ = !write;
+    return true;
+}
+
 int File::Open(const std::string& dosPath, bool write) {
     if (fd_ >= 0) Close();
     if (dosPath.empty()) return kFileNotFound;
+    if (OpenAsSpelt(dosPath, write)) return kOk;
     detail::HostEntry e = detail::Resolve(dosPath, false);
     if (e.error) return e.error;
     if (S_ISDIR(e.st.st_mode)) return kAccessDenied;

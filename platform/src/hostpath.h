@@ -36,6 +36,12 @@ struct HostEntry {
 // last component is not an error; host then names it in lower case.
 HostEntry Resolve(const std::string& dosPath, bool forCreate);
 
+// The host path of an entry spelt as the DOS path spells its last name,
+// with no look at the entry itself (the directories on the way as Resolve
+// finds them): for opening it at once, the usual spelling. 'exists' stays
+// false; Resolve decides where that open fails.
+HostEntry ResolveAsSpelt(const std::string& dosPath);
+
 // Forgets the host directories that Resolve remembers for the directories on
 // a path's way (after the layer removed or renamed a directory).
 void ForgetDirectories();

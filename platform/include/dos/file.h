@@ -54,6 +54,8 @@ public:
     const std::string& HostPath() const { return host_; }
 
 private:
+    bool OpenAsSpelt(const std::string& dosPath, bool write);
+
     int fd_ = -1;
     std::string host_;
     bool readOnly_ = false;  // opened for reading only
