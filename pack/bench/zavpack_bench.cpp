@@ -2,8 +2,9 @@
 // over the D packets it made, at sizes a factor of five and ten apart, so
 // that the growth shows. Prints for each run the wall time, the peak memory
 // (the program's own, VmHWM as the preloaded syscount library sees it at
-// its end), the file-status and flush calls per file (counted by that
-// library) and, beside it,
+// its end), the file-status calls per file (all, and those that look up a
+// path rather than an open descriptor) and the flush calls per file
+// (counted by that library) and, beside it,
 // the floor: the plain file-system work on the same number of files of the
 // same sizes that no packer can avoid, measured in the same run:
 //   /P  read the attached files, write their bytes as D files flushed once
@@ -270,7 +271,8 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {{1000, 100}, {10000, 100}, {50000, 100}};
 
     std::printf("in %s\n", fs::temp_directory_path().c_str());
-    std::printf("%-40s %9s %8s %7s %9s %8s %9s\n", "run", "seconds", "floor", "ratio", "memory", "stat/f", "fsync/f");
+    std::printf("%-40s %9s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "memory", "stat/f", "path/f",
+                "fsync/f");
     double lastP = 0, lastU = 0;
     int lastN = 0;
     for (const auto& [attaches, destinations] : sizes) {
@@ -306,10 +308,10 @@ int main(int argc, char** argv) {
 
         const auto line = [](const std::string& label, const Result& r, double floorSeconds, size_t perFiles) {
             const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
-            std::printf("%-40s %9.3f %8.3f %6.2fx %6.1f MB %8.1f %9.3f%s\n", label.c_str(), r.seconds,
+            std::printf("%-40s %9.3f %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(), r.seconds,
                         floorSeconds, r.seconds / floorSeconds, r.maxRssKb / 1024.0,
-                        static_cast<double>(r.counts.stats) / n, static_cast<double>(r.counts.flushes) / n,
-                        r.code == 0 ? "" : "  (exit code not 0!)");
+                        static_cast<double>(r.counts.stats) / n, static_cast<double>(r.counts.pathStats) / n,
+                        static_cast<double>(r.counts.flushes) / n, r.code == 0 ? "" : "  (exit code not 0!)");
         };
         line("/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations", p,
              pFloor, static_cast<size_t>(attaches));

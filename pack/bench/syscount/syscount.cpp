@@ -35,6 +35,18 @@ SysCounts* Counts() {
 void CountStat() {
     if (SysCounts* c = Counts()) __atomic_add_fetch(&c->stats, 1, __ATOMIC_RELAXED);
 }
+void CountPathStat() {
+    CountStat();
+    if (SysCounts* c = Counts()) __atomic_add_fetch(&c->pathStats, 1, __ATOMIC_RELAXED);
+}
+// An fstatat or statx looks at the descriptor alone when its path is empty.
+void CountAtStat(const char* path, int flags) {
+    if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && *path == '\0') {
+        CountStat();
+    } else {
+        CountPathStat();
+    }
+}
 void CountFlush() {
     if (SysCounts* c = Counts()) __atomic_add_fetch(&c->flushes, 1, __ATOMIC_RELAXED);
 }
@@ -70,15 +82,22 @@ F Next(const char* name) {
         return real args;                                       \
     }
 
-SYSCOUNT_FORWARD(Stat, int, stat, (const char* p, struct stat* s), (p, s))
-SYSCOUNT_FORWARD(Stat, int, lstat, (const char* p, struct stat* s), (p, s))
+#define SYSCOUNT_AT_FORWARD(ret, name, params, args, path, flags) \
+    extern "C" ret name params {                                \
+        static auto real = Next<ret(*) params>(#name);          \
+        CountAtStat(path, flags);                               \
+        return real args;                                       \
+    }
+
+SYSCOUNT_FORWARD(PathStat, int, stat, (const char* p, struct stat* s), (p, s))
+SYSCOUNT_FORWARD(PathStat, int, lstat, (const char* p, struct stat* s), (p, s))
 SYSCOUNT_FORWARD(Stat, int, fstat, (int fd, struct stat* s), (fd, s))
-SYSCOUNT_FORWARD(Stat, int, fstatat, (int d, const char* p, struct stat* s, int f), (d, p, s, f))
-SYSCOUNT_FORWARD(Stat, int, stat64, (const char* p, struct stat64* s), (p, s))
-SYSCOUNT_FORWARD(Stat, int, lstat64, (const char* p, struct stat64* s), (p, s))
+SYSCOUNT_AT_FORWARD(int, fstatat, (int d, const char* p, struct stat* s, int f), (d, p, s, f), p, f)
+SYSCOUNT_FORWARD(PathStat, int, stat64, (const char* p, struct stat64* s), (p, s))
+SYSCOUNT_FORWARD(PathStat, int, lstat64, (const char* p, struct stat64* s), (p, s))
 SYSCOUNT_FORWARD(Stat, int, fstat64, (int fd, struct stat64* s), (fd, s))
-SYSCOUNT_FORWARD(Stat, int, fstatat64, (int d, const char* p, struct stat64* s, int f), (d, p, s, f))
-SYSCOUNT_FORWARD(Stat, int, statx, (int d, const char* p, int f, unsigned m, struct statx* s), (d, p, f, m, s))
+SYSCOUNT_AT_FORWARD(int, fstatat64, (int d, const char* p, struct stat64* s, int f), (d, p, s, f), p, f)
+SYSCOUNT_AT_FORWARD(int, statx, (int d, const char* p, int f, unsigned m, struct statx* s), (d, p, f, m, s), p, f)
 SYSCOUNT_FORWARD(Flush, int, fsync, (int fd), (fd))
 SYSCOUNT_FORWARD(Flush, int, fdatasync, (int fd), (fd))
 SYSCOUNT_FORWARD(Flush, int, syncfs, (int fd), (fd))
