@@ -19,7 +19,9 @@ namespace {
 
 bool heldCr = false;  // a CR at the end of the last write: the line end may follow
 
-bool ToScreen() { return isatty(1) && term::ScreenFd() == 1; }
+// (The screen's descriptor, decided once, is asked first: redirected output
+// then costs no look at the descriptor for every line.)
+bool ToScreen() { return term::ScreenFd() == 1 && isatty(1); }
 
 void FlushHeldCr() {
     if (heldCr) {
