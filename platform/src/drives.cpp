@@ -71,6 +71,12 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& co
     return JoinHost(root, comps, comps.size());
 }
 
+// One more component onto a host path.
+void AppendHost(std::string& path, const std::string& comp) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += comp;
+}
+
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return "";
@@ -198,7 +204,7 @@ DosParts Split(const std::string& path) {
         while (i < path.size() && IsSep(path[i])) ++i;
         size_t j = i;
         while (j < path.size() && !IsSep(path[j])) ++j;
-        if (j > i) p.comps.push_back(path.substr(i, j - i));
+        if (j > i) p.comps.emplace_back(path, i, j - i);
         i = j;
     }
     return p;
@@ -217,11 +223,21 @@ struct Comp {
 std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err, bool& dirSeen) {
     err = 0;
     dirSeen = false;
-    std::string base = dir == "/" ? "/" : dir + "/";
-    std::string tries[3] = {name, detail::LowerAscii(name), detail::UpperAscii(name)};
+    std::string path = dir == "/" ? "/" : dir + "/";
+    const size_t at = path.size();
+    // The spelling as given, then lower and upper case, each looked at once;
+    // most names are found at the first.
+    const std::string* tried[2] = {&name, nullptr};
+    std::string lower, upper;
     for (int k = 0; k < 3; ++k) {
-        if (k > 0 && (tries[k] == tries[0] || (k == 2 && tries[2] == tries[1]))) continue;
-        if (stat((base + tries[k]).c_str(), &st) == 0) return tries[k];
+        const std::string* spelling = &name;
+        if (k == 1) spelling = &(lower = detail::LowerAscii(name));
+        if (k == 2) spelling = &(upper = detail::UpperAscii(name));
+        if (k > 0 && (*spelling == *tried[0] || (tried[1] != nullptr && *spelling == *tried[1]))) continue;
+        if (k == 1) tried[1] = spelling;
+        path.resize(at);
+        path += *spelling;
+        if (stat(path.c_str(), &st) == 0) return *spelling;
         if (errno != ENOENT) {
             err = errno;
             return "";
@@ -393,19 +409,20 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
         bool last = i + 1 == comps.size();
         if (comps[i].host) {
             r.comps.push_back(comps[i].name);
-            cur = JoinHost(cur, {comps[i].name});
+            AppendHost(cur, comps[i].name);
             known = false;
             continue;
         }
         if (last && asSpelt) {
             r.comps.push_back(comps[i].name);
-            r.host = JoinHost(cur, {comps[i].name});
+            AppendHost(cur, comps[i].name);
+            r.host = std::move(cur);
             return r;
         }
         if (!last && remembered) {
             if (const std::string* host = KnownDirectories().Find(cur, comps[i].name)) {
                 r.comps.push_back(*host);
-                cur = JoinHost(cur, {*host});
+                AppendHost(cur, *host);
                 known = false;
                 usedRemembered = true;
                 continue;
@@ -439,14 +456,15 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
                 r.error = 0;
                 std::string n = LowerAscii(comps[i].name);
                 r.comps.push_back(n);
-                r.host = JoinHost(cur, {n});
+                r.host = cur;
+                AppendHost(r.host, n);
                 r.exists = false;
             }
             return r;
         }
         if (!last && S_ISDIR(r.st.st_mode)) KnownDirectories().Keep(cur, comps[i].name, found);
         r.comps.push_back(found);
-        cur = JoinHost(cur, {found});
+        AppendHost(cur, found);
         known = true;
         if (!last && !S_ISDIR(r.st.st_mode)) {
             r.error = kPathNotFound;
