@@ -144,7 +144,10 @@ LzhReader::HeldMember* LzhReader::ReadAhead::Turn(const LzhMember& member) {
     // none is left, reading goes on from this member.
     while (count_ > 0 && At(0).Member != &member) DropFront();
     if (count_ == 0) next_ = &member;
-    TopUp();
+    // Topped up in batches once half the ring is used: a wake costs the
+    // calling thread about what decoding a small member costs, so each
+    // batch wakes one worker, not one for each member.
+    if (count_ <= kRefillAt) TopUp();
     if (count_ == 0 || At(0).Member != &member) return nullptr;
     HeldMember& held = At(0);
     return held.What == HeldMember::Kind::kHeld ? &held : nullptr;
@@ -154,6 +157,9 @@ bool LzhReader::ReadAhead::Decode(HeldMember& held) {
     // Rather than wait for a worker, the calling thread decodes this member
     // when none has begun it, else the next one that none has begun.
     std::unique_lock<std::mutex> lock(mutex_);
+    // The workers are behind: one more is woken for the members behind
+    // this one (none is woken when all are at work).
+    if (held.State != HeldMember::Job::kDone && CountQueued() > 1) work_.notify_one();
     while (held.State != HeldMember::Job::kDone) {
         HeldMember* job = held.State == HeldMember::Job::kQueued ? &held : NextJob();
         if (job == nullptr) {
@@ -185,6 +191,7 @@ void LzhReader::ReadAhead::DropFront() {
 // Reads the members from the current one on, as far as the depth and the
 // memory allow (the current one always).
 void LzhReader::ReadAhead::TopUp() {
+    int queued = 0;
     while (next_ != nullptr && count_ < kMaxAhead) {
         const LzhHeader& h = next_->Header;
         const size_t need = IsSmall(*next_) ? size_t{h.PackedSize} + h.OrigSize : 0;
@@ -200,8 +207,12 @@ void LzhReader::ReadAhead::TopUp() {
             if (job) held.State = HeldMember::Job::kQueued;
             ++count_;
         }
-        if (job) work_.notify_one();
+        queued += job;
     }
+    // One worker decodes small members several times as fast as the
+    // calling thread makes their files; more are woken when that is not
+    // enough (see Decode).
+    if (queued > 0) work_.notify_one();
 }
 
 // The member's packed bytes from the archive, as the streaming path reads
@@ -227,6 +238,12 @@ void LzhReader::ReadAhead::ReadPacked(HeldMember& held) {
     held.Holding = size_t{h.PackedSize} + h.OrigSize;
     held.PackedRead = static_cast<uint32_t>(got);
     held.What = HeldMember::Kind::kHeld;
+}
+
+int LzhReader::ReadAhead::CountQueued() {
+    int n = 0;
+    for (int i = 0; i < count_; ++i) n += At(i).State == HeldMember::Job::kQueued;
+    return n;
 }
 
 LzhReader::HeldMember* LzhReader::ReadAhead::NextJob() {

@@ -79,6 +79,7 @@ public:
 private:
     static constexpr int kMaxWorkers = 3;
     static constexpr int kMaxAhead = 16;
+    static constexpr int kRefillAt = kMaxAhead / 2;  // entries left when the ring is topped up
     static constexpr size_t kMaxHeldBytes = 1024 * 1024;
 
     struct Worker {
@@ -92,6 +93,7 @@ private:
     void TopUp();
     void ReadPacked(HeldMember& held);
     HeldMember* NextJob();  // under the lock
+    int CountQueued();      // under the lock
     void RunWorker(Worker& w);
     void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
 
