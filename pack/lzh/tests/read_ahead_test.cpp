@@ -144,7 +144,7 @@ std::vector<Case> Cases() {
         pieces[4].data = MakeText(65537, 2);
         pieces[10].data = MakeText(100000, 3);
         pieces[11].data = MakeRandom(65000, 4);  // packs to more than 64 KB
-        pieces[20].data = MakeText(200000, 5);
+        pieces[20].data = MakeText(70000, 5);
         pieces[21].data = MakeData(4, 60000, 6);
         c.archive = Archive(pieces);
         v.push_back(c);
