@@ -200,6 +200,7 @@ std::string LzhReader::OutputName(std::string_view storedName, bool restorePaths
 
 void LzhReader::Extract(std::string_view mask) {
     ErrorCode = 0;
+    extractWorkersUsed_ = 0;
     FileSpecList masks;
     if (!masks.AddMask(mask)) {
         ErrorCode = kLzhNoMemory;
