@@ -123,9 +123,9 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 stage "thread sanitizer build of the LZH codec and its tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test
+cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test read_ahead_test
 TSAN_OPTIONS="halt_on_error=1:exitcode=86" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(Lh1Encoder|Writer|Ahead)\.'
+  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead)\.'
 
 stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
 ./scripts/fuzz.sh "${ZAV_FUZZ_SECONDS:-5}"

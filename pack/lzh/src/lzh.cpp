@@ -9,6 +9,7 @@
 #include "dos/replace.h"
 #include "dos/tempname.h"
 #include "lzh_ahead.h"
+#include "lzh_read_ahead.h"
 #include "zav/lh1_encoder.h"
 
 namespace zav {
@@ -199,6 +200,7 @@ std::string LzhReader::OutputName(std::string_view storedName, bool restorePaths
 
 void LzhReader::Extract(std::string_view mask) {
     ErrorCode = 0;
+    extractWorkersUsed_ = 0;
     FileSpecList masks;
     if (!masks.AddMask(mask)) {
         ErrorCode = kLzhNoMemory;
@@ -215,11 +217,17 @@ void LzhReader::Extract(std::string_view mask) {
         ErrorCode = kLzhNoMatch;
         return;
     }
+    // Small members are read ahead and decoded on other threads; the hooks
+    // and the files stay here, at each member's turn.
+    std::unique_ptr<ReadAhead> ahead = ReadAhead::Make(*this, members);
+    extractWorkersUsed_ = ahead ? ahead->Workers() : 0;
     for (LzhMember* m = members.Head; m; m = m->Next) {
         std::string out = OutputName(m->Header.Name.View(), HasOption(lzhRestorePaths));
         if (!AllowExtract(*m, out)) continue;
         ShowFile(m, out);
-        ErrorCode = static_cast<uint16_t>(ExtractMember(*m, out));
+        HeldMember* held = ahead ? ahead->Turn(*m) : nullptr;
+        if (held && !ahead->Decode(*held)) held = nullptr;
+        ErrorCode = static_cast<uint16_t>(ExtractMember(*m, out, held));
         uint16_t kept = ErrorCode;
         if (!AfterExtract(*m, out)) {
             ErrorCode = kept;
@@ -255,9 +263,11 @@ private:
 class OutputFile final : public BlockSink {
 public:
     OutputFile(LzhReader& r, dos::File& f, uint32_t total) : r_(r), f_(f), total_(total) {}
-    int Put(const uint8_t* data, size_t n) override {
+    int Put(const uint8_t* data, size_t n) override { return Put(data, n, Crc16(r_.Crc, data, n)); }
+    // A block whose running CRC is known already (decoded ahead).
+    int Put(const uint8_t* data, size_t n, uint16_t crcAfter) {
         if (int rc = f_.Write(data, n)) return rc;
-        r_.Crc = Crc16(r_.Crc, data, n);
+        r_.Crc = crcAfter;
         done_ += static_cast<uint32_t>(n);
         if (!r_.Progress(done_, total_)) return kLzhStopped;
         return 0;
@@ -345,7 +355,7 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
     return MapCreateError(rc);
 }
 
-int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName) {
+int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName, const HeldMember* held) {
     const LzhHeader& h = member.Header;
     MadeNewFile = false;
     // An unknown method is refused before anything is written.
@@ -355,10 +365,11 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     bool packed = h.MethodDigit() == '1';
     std::unique_ptr<lh1::Decoder> decoder;
     Block buf;
-    if (packed) decoder = TryMake<lh1::Decoder>(); else buf = TryBlock(kBlock);
-    if (packed ? !decoder : !buf) return kLzhNoMemory;
-
-    if (int rc = ArchiveFile.Seek(member.DataPos)) return rc;
+    if (!held) {
+        if (packed) decoder = TryMake<lh1::Decoder>(); else buf = TryBlock(kBlock);
+        if (packed ? !decoder : !buf) return kLzhNoMemory;
+        if (int rc = ArchiveFile.Seek(member.DataPos)) return rc;
+    }
     dos::File out;
     std::string temp;
     if (int rc = CreateOutput(outName, out, temp)) return rc;
@@ -366,7 +377,16 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     Crc = 0;
     int rc = 0;
     OutputFile sink(*this, out, h.OrigSize);
-    if (packed) {
+    if (held) {
+        // The blocks as the decoder gave them, each written and reported
+        // as it would have been, then the decoder's own result.
+        const uint8_t* data = held->Data.get();
+        for (int i = 0; i < held->PutCount && rc == 0; ++i) {
+            rc = sink.Put(data, held->PutSize[i], held->PutCrc[i]);
+            data += held->PutSize[i];
+        }
+        if (rc == 0) rc = held->Rc;
+    } else if (packed) {
         MemberData src(ArchiveFile, h.PackedSize);
         rc = decoder->Decode(src, sink, h.OrigSize);
     } else {

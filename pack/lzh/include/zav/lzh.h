@@ -135,11 +135,24 @@ public:
     // The work of OpenArchive on an unopened object: 0 or the error code.
     int OpenExisting(std::string_view name);
 
+    // Threads that decode small members ahead while Extract works through
+    // its list: -1 (the default) as the processors allow, none on one; 0
+    // decodes each member at its turn; more is a test seam. The files, the
+    // hook calls and the results are the same in every case.
+    void SetExtractWorkers(int n) { extractWorkers_ = n; }
+    // The workers that the last Extract used.
+    int ExtractWorkersUsed() const { return extractWorkersUsed_; }
+
 protected:
     void ClearReaderHooks();
 
 private:
-    int ExtractMember(const LzhMember& member, const std::string& outName);
+    class ReadAhead;
+    struct HeldMember;
+
+    // `held`, when given, is the member decoded ahead; else it is decoded
+    // (or copied) from the archive as it is written.
+    int ExtractMember(const LzhMember& member, const std::string& outName, const HeldMember* held);
     int CreateOutput(const std::string& outName, dos::File& out, std::string& tempName);
 
     ArchiveHook onArchive_;
@@ -148,6 +161,8 @@ private:
     MemberCheckHook afterExtract_;
     ProgressHook progress_;
     bool unnamedOutput_ = true;  // members written as unnamed files while the host can
+    int extractWorkers_ = -1;
+    int extractWorkersUsed_ = 0;
 };
 
 class LzhWriter : public LzhReader {

@@ -1,0 +1,115 @@
+// Small members decoded ahead: while Extract works through its member
+// list, the calling thread reads the packed bytes of the next few small
+// -lh1- members from the archive and a few worker threads decode them into
+// memory with decoders of their own, noting what the streaming path would
+// have done (each block handed on, the running CRC, the decoder's result).
+// At each member's turn the calling thread only makes the file, writes the
+// bytes and names it. Private to the codec.
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "zav/lzh.h"
+
+namespace zav {
+
+// Blocks a small member's decoder hands on: 4,096 bytes each, the last one
+// shorter, for members of up to 64 KB.
+constexpr uint32_t kLzhSmallMember = 64 * 1024;
+constexpr int kLzhSmallMemberPuts = static_cast<int>(kLzhSmallMember / lh1::kBlock) + 1;
+
+// One member of the list as the read-ahead holds it.
+struct LzhReader::HeldMember {
+    static constexpr uint32_t kSmall = kLzhSmallMember;  // larger members are streamed at their turn
+    static constexpr int kMaxPuts = kLzhSmallMemberPuts;
+
+    enum class Kind {
+        kHeld,    // its packed bytes are in memory, it is decoded from there
+        kStream,  // too large, stored, or no memory or a read error: streamed at its turn
+    };
+    enum class Job { kNone, kQueued, kTaken, kDone };
+
+    const LzhMember* Member = nullptr;
+    Kind What = Kind::kStream;
+    size_t Holding = 0;  // bytes of the two blocks
+    Block Packed;        // the packed bytes read from the archive
+    uint32_t PackedRead = 0;  // fewer than the header says where the archive ends early
+    // The decoded member, as a worker (or the calling thread) leaves it.
+    Job State = Job::kNone;
+    Block Data;  // the decoded bytes, the blocks one after another
+    uint32_t PutSize[kMaxPuts] = {};
+    uint16_t PutCrc[kMaxPuts] = {};  // the running CRC after each block
+    int PutCount = 0;
+    int Rc = 0;              // the decoder's result: the blocks above, then this
+    bool Complete = false;   // the record above is whole (not stopped part-way)
+
+    void Release();  // the blocks go
+    void Reset();
+};
+
+class LzhReader::ReadAhead {
+public:
+    // The read-ahead for the reader's member list, with workers after the
+    // processors; none (each member decoded at its turn) on one processor,
+    // for a list of two members or fewer, for one without a small -lh1-
+    // member, or when memory is short.
+    static std::unique_ptr<ReadAhead> Make(LzhReader& reader, const LzhMemberList& list);
+    ReadAhead() = default;  // (for TryMake; use Make)
+    ~ReadAhead();  // the workers end, whatever they were doing
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The list's member whose turn it is, in order (members passed over are
+    // dropped): the members behind it are read ahead, and its own entry is
+    // answered when it is held, else none.
+    HeldMember* Turn(const LzhMember& member);
+    // Waits for the member's decoded form, decoding it on the calling
+    // thread when no worker has begun it: false when there is none (the
+    // member then goes the streaming way).
+    bool Decode(HeldMember& held);
+
+    int Workers() const { return workers_; }
+
+private:
+    static constexpr int kMaxWorkers = 3;
+    static constexpr int kMaxAhead = 16;
+    static constexpr int kRefillAt = kMaxAhead / 2;  // entries left when the ring is topped up
+    static constexpr size_t kMaxHeldBytes = 1024 * 1024;
+
+    struct Worker {
+        std::unique_ptr<lh1::Decoder> decoder;
+        std::thread thread;
+    };
+
+    static bool IsSmall(const LzhMember& member);
+    HeldMember& At(int i) { return ring_[static_cast<size_t>((head_ + i) % kMaxAhead)]; }
+    void DropFront();
+    void TopUp();
+    void ReadPacked(HeldMember& held);
+    HeldMember* NextJob();  // under the lock
+    int CountQueued();      // under the lock
+    void RunWorker(Worker& w);
+    void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
+
+    LzhReader* reader_ = nullptr;
+    std::array<HeldMember, kMaxAhead> ring_;
+    int head_ = 0, count_ = 0;  // the entries from the current turn on
+    const LzhMember* next_ = nullptr;  // the list entry to read next
+    size_t heldBytes_ = 0;
+    std::unique_ptr<lh1::Decoder> decoder_;  // the calling thread's, for a member it decodes itself
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // workers wait for a queued member
+    std::condition_variable done_;  // the calling thread waits for a decoded one
+    std::atomic<bool> stop_{false};
+    std::array<Worker, kMaxWorkers> pool_;
+    int workers_ = 0;
+};
+
+}  // namespace zav
