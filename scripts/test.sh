@@ -7,7 +7,8 @@
 #      (gcc) running the same tests; any sanitizer report fails it, also one
 #      from a program that a test started and whose failure it expected;
 #   3. the LZH codec's tests with the thread sanitizer (the encoder codes
-#      on threads of its own, the writer packs small members on workers);
+#      on threads of its own, the writer packs small members on workers,
+#      the reader decodes them);
 #   4. the fuzz targets (clang, libFuzzer), a few seconds each
 #      (ZAV_FUZZ_SECONDS, default 5);
 #   5. the Debian package (cpack) and a check of its file list.

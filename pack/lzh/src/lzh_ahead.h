@@ -3,15 +3,12 @@
 // worker threads pack them with encoders of their own; each member is then
 // written at its turn, header and data in one write. Private to the codec.
 #pragma once
-#include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "ahead_ring.h"
 #include "zav/lh1_encoder.h"
 #include "zav/lzh.h"
 
@@ -30,7 +27,6 @@ struct LzhWriter::HeldFile {
         kStream,  // too large, or no memory: read and packed at its turn
         kFailed,  // it did not open or read: its turn tells what happens
     };
-    enum class Job { kNone, kQueued, kTaken, kDone };
 
     const FileSpec* Spec = nullptr;
     Kind What = Kind::kStream;
@@ -43,7 +39,7 @@ struct LzhWriter::HeldFile {
     uint32_t Reports[kMaxReports] = {};
     int ReportCount = 0;
     // The packed member, as a worker (or the calling thread) leaves it.
-    Job State = Job::kNone;
+    AheadJob State = AheadJob::kNone;
     Block Out;  // kRoom bytes, then the packed bytes
     uint32_t Packed = 0;
     bool Stored = false;  // -lh1- would not be smaller
@@ -74,7 +70,7 @@ public:
     // goes today's way from its file).
     bool Pack(HeldFile& held);
 
-    int Workers() const { return workers_; }
+    int Workers() const { return ring_.Workers(); }
 
 private:
     static constexpr int kMaxWorkers = 3;
@@ -88,29 +84,19 @@ private:
         std::thread thread;
     };
 
-    HeldFile& At(int i) { return ring_[static_cast<size_t>((head_ + i) % kMaxAhead)]; }
+    HeldFile& At(int i) { return ring_.At(i); }
     void DropFront();
     void TopUp();
     void ReadAhead(HeldFile& held);
-    HeldFile* NextJob();  // under the lock
-    void RunWorker(Worker& w);
     int PackMember(HeldFile& held, lh1::Encoder& encoder, uint8_t* staging) const;
 
     LzhWriter* writer_ = nullptr;
-    std::array<HeldFile, kMaxAhead> ring_;
-    int head_ = 0, count_ = 0;  // the entries from the current turn on
     int depth_ = 0;             // entries read ahead at most
     const FileSpec* next_ = nullptr;  // the list entry to read next
     bool blocked_ = false;  // a file of the ring failed: none behind it is read before its turn
     size_t heldBytes_ = 0;
     Block staging_;  // the calling thread's, for a member that it packs itself
-
-    std::mutex mutex_;
-    std::condition_variable work_;  // workers wait for a queued member
-    std::condition_variable done_;  // the calling thread waits for a packed one
-    std::atomic<bool> stop_{false};
-    std::array<Worker, kMaxWorkers> pool_;
-    int workers_ = 0;
+    AheadRing<HeldFile, Worker, kMaxAhead, kMaxWorkers> ring_;
 };
 
 }  // namespace zav

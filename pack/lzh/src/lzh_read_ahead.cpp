@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "dos/processors.h"
 
@@ -13,28 +12,6 @@ namespace {
 constexpr size_t kBlock = lh1::kBlock;
 // Not an error of the member: its record does not fit (it is then streamed).
 constexpr int kRecordFull = 1 << 20;
-
-// A member's packed bytes in memory, handed out as the archive gives them
-// to the streaming path (at most a block at a time); a worker told to stop
-// gets an error instead.
-class HeldSource final : public ByteSource {
-public:
-    HeldSource(const uint8_t* data, size_t n, const std::atomic<bool>& stop) : data_(data), left_(n), stop_(stop) {}
-    int Read(uint8_t* buf, size_t n, size_t& got) override {
-        got = 0;
-        if (stop_.load(std::memory_order_relaxed)) return kLzhStopped;
-        got = std::min({n, kBlock, left_});
-        std::memcpy(buf, data_, got);
-        data_ += got;
-        left_ -= got;
-        return 0;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-    const std::atomic<bool>& stop_;
-};
 
 // Notes each block as the file sink at the member's turn would take it:
 // its bytes, its size and the running CRC after it.
@@ -77,7 +54,7 @@ void LzhReader::HeldMember::Reset() {
     Member = nullptr;
     What = Kind::kStream;
     PackedRead = 0;
-    State = Job::kNone;
+    State = AheadJob::kNone;
     PutCount = 0;
     Rc = 0;
     Complete = false;
@@ -112,78 +89,43 @@ std::unique_ptr<LzhReader::ReadAhead> LzhReader::ReadAhead::Make(LzhReader& read
     a->reader_ = &reader;
     a->decoder_ = TryMake<lh1::Decoder>();
     if (!a->decoder_) return nullptr;
-    for (int i = 0; i < want; ++i) {
-        Worker& w = a->pool_[static_cast<size_t>(i)];
-        w.decoder = TryMake<lh1::Decoder>();
-        if (!w.decoder) break;
-        try {
-            w.thread = std::thread(&ReadAhead::RunWorker, a.get(), std::ref(w));
-        } catch (const std::system_error&) {
-            break;
-        }
-        ++a->workers_;
-    }
-    if (a->workers_ == 0) return nullptr;
+    ReadAhead& ahead = *a;
+    const int workers = a->ring_.Start(
+        want,
+        [](Worker& w) {
+            w.decoder = TryMake<lh1::Decoder>();
+            return w.decoder != nullptr;
+        },
+        [&ahead](HeldMember& held, Worker& w) { ahead.DecodeMember(held, *w.decoder); });
+    if (workers == 0) return nullptr;
     a->next_ = list.Head;
     return a;
 }
 
-LzhReader::ReadAhead::~ReadAhead() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_.store(true);
-    }
-    work_.notify_all();
-    for (Worker& w : pool_)
-        if (w.thread.joinable()) w.thread.join();
-}
+LzhReader::ReadAhead::~ReadAhead() { ring_.Stop(); }
 
 LzhReader::HeldMember* LzhReader::ReadAhead::Turn(const LzhMember& member) {
     // The ring holds list entries one after another from an earlier turn
     // on: those before this member (refused by the allow hook) go; when
     // none is left, reading goes on from this member.
-    while (count_ > 0 && At(0).Member != &member) DropFront();
-    if (count_ == 0) next_ = &member;
+    while (ring_.Count() > 0 && At(0).Member != &member) DropFront();
+    if (ring_.Count() == 0) next_ = &member;
     // Topped up in batches once half the ring is used: a wake costs the
     // calling thread about what decoding a small member costs, so each
     // batch wakes one worker, not one for each member.
-    if (count_ <= kRefillAt) TopUp();
-    if (count_ == 0 || At(0).Member != &member) return nullptr;
+    if (ring_.Count() <= kRefillAt) TopUp();
+    if (ring_.Count() == 0 || At(0).Member != &member) return nullptr;
     HeldMember& held = At(0);
     return held.What == HeldMember::Kind::kHeld ? &held : nullptr;
 }
 
 bool LzhReader::ReadAhead::Decode(HeldMember& held) {
-    // Rather than wait for a worker, the calling thread decodes this member
-    // when none has begun it, else the next one that none has begun.
-    std::unique_lock<std::mutex> lock(mutex_);
-    // The workers are behind: one more is woken for the members behind
-    // this one (none is woken when all are at work).
-    if (held.State != HeldMember::Job::kDone && CountQueued() > 1) work_.notify_one();
-    while (held.State != HeldMember::Job::kDone) {
-        HeldMember* job = held.State == HeldMember::Job::kQueued ? &held : NextJob();
-        if (job == nullptr) {
-            done_.wait(lock);
-            continue;
-        }
-        job->State = HeldMember::Job::kTaken;
-        lock.unlock();
-        DecodeMember(*job, *decoder_);
-        lock.lock();
-        job->State = HeldMember::Job::kDone;
-    }
+    ring_.Finish(held, [this](HeldMember& job) { DecodeMember(job, *decoder_); });
     return held.Complete;
 }
 
 void LzhReader::ReadAhead::DropFront() {
-    HeldMember& held = At(0);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (held.State == HeldMember::Job::kQueued) held.State = HeldMember::Job::kNone;  // not wanted after all
-        done_.wait(lock, [&] { return held.State != HeldMember::Job::kTaken; });
-        head_ = (head_ + 1) % kMaxAhead;
-        --count_;
-    }
+    HeldMember& held = ring_.PopFront();
     heldBytes_ -= held.Holding;
     held.Reset();
 }
@@ -192,27 +134,23 @@ void LzhReader::ReadAhead::DropFront() {
 // memory allow (the current one always).
 void LzhReader::ReadAhead::TopUp() {
     int queued = 0;
-    while (next_ != nullptr && count_ < kMaxAhead) {
+    while (next_ != nullptr && ring_.Count() < kMaxAhead) {
         const LzhHeader& h = next_->Header;
         const size_t need = IsSmall(*next_) ? size_t{h.PackedSize} + h.OrigSize : 0;
-        if (count_ > 0 && heldBytes_ + need > kMaxHeldBytes) break;
-        HeldMember& held = At(count_);
+        if (ring_.Count() > 0 && heldBytes_ + need > kMaxHeldBytes) break;
+        HeldMember& held = At(ring_.Count());
         held.Member = next_;
         next_ = next_->Next;
         ReadPacked(held);
         heldBytes_ += held.Holding;
         const bool job = held.What == HeldMember::Kind::kHeld;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (job) held.State = HeldMember::Job::kQueued;
-            ++count_;
-        }
+        ring_.Push(job);
         queued += job;
     }
     // One worker decodes small members several times as fast as the
     // calling thread makes their files; more are woken when that is not
     // enough (see Decode).
-    if (queued > 0) work_.notify_one();
+    if (queued > 0) ring_.Wake();
 }
 
 // The member's packed bytes from the archive, as the streaming path reads
@@ -240,43 +178,17 @@ void LzhReader::ReadAhead::ReadPacked(HeldMember& held) {
     held.What = HeldMember::Kind::kHeld;
 }
 
-int LzhReader::ReadAhead::CountQueued() {
-    int n = 0;
-    for (int i = 0; i < count_; ++i) n += At(i).State == HeldMember::Job::kQueued;
-    return n;
-}
-
-LzhReader::HeldMember* LzhReader::ReadAhead::NextJob() {
-    for (int i = 0; i < count_; ++i)
-        if (At(i).State == HeldMember::Job::kQueued) return &At(i);
-    return nullptr;
-}
-
-void LzhReader::ReadAhead::RunWorker(Worker& w) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        HeldMember* held = nullptr;
-        work_.wait(lock, [&] { return stop_.load() || (held = NextJob()) != nullptr; });
-        if (stop_.load()) return;
-        held->State = HeldMember::Job::kTaken;
-        lock.unlock();
-        DecodeMember(*held, *w.decoder);
-        lock.lock();
-        held->State = HeldMember::Job::kDone;
-        done_.notify_all();
-    }
-}
-
 // The member decoded into memory with the record of its blocks; a record
 // that is not whole (stopped, or more blocks than a small member has)
 // leaves it to the streaming path.
 void LzhReader::ReadAhead::DecodeMember(HeldMember& held, lh1::Decoder& decoder) const {
     const LzhHeader& h = held.Member->Header;
     held.PutCount = 0;
-    HeldSource in(held.Packed.get(), held.PackedRead, stop_);
+    // As the archive gives them to the streaming path: a block at a time.
+    HeldSource in(held.Packed.get(), held.PackedRead, ring_.Stopping(), kBlock);
     RecordingSink out(held.Data.get(), h.OrigSize, held.PutSize, held.PutCrc, held.PutCount);
     const int rc = decoder.Decode(in, out, h.OrigSize);
-    held.Complete = rc != kRecordFull && !stop_.load(std::memory_order_relaxed);
+    held.Complete = rc != kRecordFull && !ring_.Stopping().load(std::memory_order_relaxed);
     held.Rc = rc;
 }
 

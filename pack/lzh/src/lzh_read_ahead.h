@@ -6,15 +6,12 @@
 // At each member's turn the calling thread only makes the file, writes the
 // bytes and names it. Private to the codec.
 #pragma once
-#include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "ahead_ring.h"
 #include "zav/lzh.h"
 
 namespace zav {
@@ -33,7 +30,6 @@ struct LzhReader::HeldMember {
         kHeld,    // its packed bytes are in memory, it is decoded from there
         kStream,  // too large, stored, or no memory or a read error: streamed at its turn
     };
-    enum class Job { kNone, kQueued, kTaken, kDone };
 
     const LzhMember* Member = nullptr;
     Kind What = Kind::kStream;
@@ -41,7 +37,7 @@ struct LzhReader::HeldMember {
     Block Packed;        // the packed bytes read from the archive
     uint32_t PackedRead = 0;  // fewer than the header says where the archive ends early
     // The decoded member, as a worker (or the calling thread) leaves it.
-    Job State = Job::kNone;
+    AheadJob State = AheadJob::kNone;
     Block Data;  // the decoded bytes, the blocks one after another
     uint32_t PutSize[kMaxPuts] = {};
     uint16_t PutCrc[kMaxPuts] = {};  // the running CRC after each block
@@ -74,7 +70,7 @@ public:
     // member then goes the streaming way).
     bool Decode(HeldMember& held);
 
-    int Workers() const { return workers_; }
+    int Workers() const { return ring_.Workers(); }
 
 private:
     static constexpr int kMaxWorkers = 3;
@@ -88,28 +84,17 @@ private:
     };
 
     static bool IsSmall(const LzhMember& member);
-    HeldMember& At(int i) { return ring_[static_cast<size_t>((head_ + i) % kMaxAhead)]; }
+    HeldMember& At(int i) { return ring_.At(i); }
     void DropFront();
     void TopUp();
     void ReadPacked(HeldMember& held);
-    HeldMember* NextJob();  // under the lock
-    int CountQueued();      // under the lock
-    void RunWorker(Worker& w);
     void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
 
     LzhReader* reader_ = nullptr;
-    std::array<HeldMember, kMaxAhead> ring_;
-    int head_ = 0, count_ = 0;  // the entries from the current turn on
     const LzhMember* next_ = nullptr;  // the list entry to read next
     size_t heldBytes_ = 0;
     std::unique_ptr<lh1::Decoder> decoder_;  // the calling thread's, for a member it decodes itself
-
-    std::mutex mutex_;
-    std::condition_variable work_;  // workers wait for a queued member
-    std::condition_variable done_;  // the calling thread waits for a decoded one
-    std::atomic<bool> stop_{false};
-    std::array<Worker, kMaxWorkers> pool_;
-    int workers_ = 0;
+    AheadRing<HeldMember, Worker, kMaxAhead, kMaxWorkers> ring_;
 };
 
 }  // namespace zav
