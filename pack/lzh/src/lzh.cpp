@@ -298,15 +298,24 @@ std::string OutputDirectory(const std::string& outName) {
     return WithTrailingBackslash(DirectoryPart(outName));
 }
 
-// Gives the open unnamed file a fresh temporary name beside the output.
-int PublishTemporary(dos::File& out, const std::string& dir, std::string& tempName) {
-    int rc = dos::kAccessDenied;
-    for (int attempt = 0; attempt < 64 && rc == dos::kAccessDenied; ++attempt) {
+// Fresh temporary names beside the output until `take` takes one (answers
+// anything but `taken`), 64 at most; tempName is left empty when none was.
+// Spelt as the host will spell them, so that every later look-up of the
+// temporary finds it at the first try.
+template <class Take>
+int TakeTemporaryName(const std::string& dir, std::string& tempName, int taken, Take take) {
+    int rc = taken;
+    for (int attempt = 0; attempt < 64 && rc == taken; ++attempt) {
         tempName = dos::TemporaryName(dir, "lzh", ".$$$");
-        rc = out.Publish(tempName);
+        rc = take(tempName);
     }
     if (rc != 0) tempName.clear();
     return rc;
+}
+
+// Gives the open unnamed file a fresh temporary name beside the output.
+int PublishTemporary(dos::File& out, const std::string& dir, std::string& tempName) {
+    return TakeTemporaryName(dir, tempName, dos::kAccessDenied, [&](const std::string& n) { return out.Publish(n); });
 }
 
 }  // namespace
@@ -328,15 +337,8 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
             if (rc != dos::kInvalidFunction) return rc;
             unnamedOutput_ = false;  // this host cannot: temporaries from now on
         }
-        int rc = dos::kFileExists;
-        for (int attempt = 0; attempt < 64 && rc == dos::kFileExists; ++attempt) {
-            // Spelt as the host will spell it, so that every later look-up
-            // of the temporary finds it at the first try.
-            tempName = dos::TemporaryName(dir, "lzh", ".$$$");
-            rc = out.CreateNew(tempName);
-        }
-        if (rc != 0) tempName.clear();
-        return rc;
+        return TakeTemporaryName(dir, tempName, dos::kFileExists,
+                                 [&](const std::string& n) { return out.CreateNew(n); });
     };
     int rc = make();
     if (rc == dos::kPathNotFound && HasOption(lzhRestorePaths)) {
