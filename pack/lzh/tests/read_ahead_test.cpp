@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -187,11 +188,18 @@ protected:
         int used = 0;
     };
 
+    static inline const fs::file_time_type kOlderTime = fs::file_time_type::clock::now() - std::chrono::hours(24);
+
     // Extracts the archive in a directory of its own with `workers`.
     Outcome ExtractWith(int workers, const Case& c, const std::string& dir) {
         Outcome o;
         fs::create_directory(Host(dir));
-        for (const std::string& name : c.older) Write(dir + "/" + name, "older file " + name);
+        // The older files all of one moment, so that the runs' files
+        // compare whenever they are made.
+        for (const std::string& name : c.older) {
+            Write(dir + "/" + name, "older file " + name);
+            fs::last_write_time(Host(dir + "/" + name), kOlderTime);
+        }
         Write("A.LZH", c.archive);
         EXPECT_EQ(dos::ChangeDirectory(DosPath(Host(dir))), 0);
         auto r = OpenArchive(DosPath(Host("A.LZH")));
