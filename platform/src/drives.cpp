@@ -335,8 +335,12 @@ DirectoryNames& KnownDirectories() {
     return names;
 }
 
+// How the last name of a path is taken: looked up, spelt as it stands
+// without a look, or as a directory on the way (from the remembered ones).
+enum class LastName { kLooked, kAsSpelt, kOnTheWay };
+
 HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered,
-                      bool asSpelt = false);
+                      LastName lastName = LastName::kLooked);
 
 }  // namespace
 
@@ -358,13 +362,22 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
 
 HostEntry ResolveAsSpelt(const std::string& dosPath) {
     bool used = false;
-    return ResolveWith(dosPath, false, true, used, true);
+    return ResolveWith(dosPath, false, true, used, LastName::kAsSpelt);
+}
+
+HostEntry ResolveDirectory(const std::string& dosDir, bool& remembered) {
+    HostEntry r = ResolveWith(dosDir, false, true, remembered, LastName::kOnTheWay);
+    if (remembered && r.error != 0) {
+        KnownDirectories().Clear();
+        r = ResolveWith(dosDir, false, false, remembered, LastName::kOnTheWay);
+    }
+    return r;
 }
 
 namespace {
 
 HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered,
-                      bool asSpelt) {
+                      LastName lastName) {
     EnsureInit();
     usedRemembered = false;
     HostEntry r;
@@ -413,18 +426,25 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
             known = false;
             continue;
         }
-        if (last && asSpelt) {
+        if (last && lastName == LastName::kAsSpelt) {
             r.comps.push_back(comps[i].name);
             AppendHost(cur, comps[i].name);
             r.host = std::move(cur);
             return r;
         }
-        if (!last && remembered) {
+        const bool onTheWay = !last || lastName == LastName::kOnTheWay;
+        if (onTheWay && remembered) {
             if (const std::string* host = KnownDirectories().Find(cur, comps[i].name)) {
                 r.comps.push_back(*host);
                 AppendHost(cur, *host);
                 known = false;
                 usedRemembered = true;
+                if (last) {
+                    // A remembered directory, not looked at: the caller's
+                    // use of it tells whether it is still there.
+                    r.host = std::move(cur);
+                    return r;
+                }
                 continue;
             }
         }
@@ -462,7 +482,7 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
             }
             return r;
         }
-        if (!last && S_ISDIR(r.st.st_mode)) KnownDirectories().Keep(cur, comps[i].name, found);
+        if (onTheWay && S_ISDIR(r.st.st_mode)) KnownDirectories().Keep(cur, comps[i].name, found);
         r.comps.push_back(found);
         AppendHost(cur, found);
         known = true;
@@ -470,6 +490,12 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
             r.error = kPathNotFound;
             return r;
         }
+    }
+    if (!known && lastName == LastName::kOnTheWay) {
+        // A current directory, as a directory on the way: its use tells.
+        usedRemembered = true;
+        r.host = std::move(cur);
+        return r;
     }
     if (!known) {
         if (stat(cur.c_str(), &r.st) != 0) {

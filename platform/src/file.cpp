@@ -139,13 +139,24 @@ int File::CreateUnnamed(const std::string& dosDir) {
     // /proc an unnamed file could never be named.
     static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
     if (!canName) return kInvalidFunction;
-    detail::HostEntry d = detail::Resolve(dosDir.empty() ? "." : dosDir, false);
-    if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
-    if (!S_ISDIR(d.st.st_mode)) return kPathNotFound;
-    int fd;
-    do {
-        fd = ::open(d.host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // The directory is one that the files before this one went to, as a
+    // rule: a remembered one is not looked at again, the open tells.
+    const std::string dir = dosDir.empty() ? "." : dosDir;
+    bool remembered = false;
+    detail::HostEntry d = detail::ResolveDirectory(dir, remembered);
+    int fd = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (d.error) return d.error == kFileNotFound ? kPathNotFound : d.error;
+        if (d.exists && !S_ISDIR(d.st.st_mode)) return kPathNotFound;
+        do {
+            fd = ::open(d.host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || !remembered || (errno != ENOENT && errno != ENOTDIR)) break;
+        // It went, or was replaced, since it was remembered.
+        detail::ForgetDirectories();
+        d = detail::Resolve(dir, false);
+        remembered = false;
+    }
     if (fd < 0) {
         switch (errno) {
             case EOPNOTSUPP:

@@ -42,6 +42,12 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate);
 // false; Resolve decides where that open fails.
 HostEntry ResolveAsSpelt(const std::string& dosPath);
 
+// A directory as Resolve finds the directories on a path's way: one that is
+// remembered is not looked at again ('remembered' then; 'exists' stays
+// false, and the caller's use of it tells whether it is still there: where
+// it is not, ForgetDirectories and Resolve decide).
+HostEntry ResolveDirectory(const std::string& dosDir, bool& remembered);
+
 // Forgets the host directories that Resolve remembers for the directories on
 // a path's way (after the layer removed or renamed a directory).
 void ForgetDirectories();

@@ -74,6 +74,13 @@ TEST_F(Files, AnUnnamedFileAppearsOnlyWholeAndNeverTakesAName) {
     ASSERT_EQ(f.Publish("D:\\INBOUND\\LATE.TXT"), 0);
     f.Close();
     EXPECT_EQ(ListDir(root / "d/Inbound"), (V{"PKT00001.ZAV", "late.txt"}));
+
+    // A directory that went since files were made in it, or became a file.
+    fs::rename(root / "d/Inbound", root / "d/Gone");
+    EXPECT_EQ(f.CreateUnnamed("D:\\INBOUND\\"), dos::kPathNotFound);
+    testsupport::WriteFile(root / "d/Inbound", "a file now");
+    EXPECT_EQ(f.CreateUnnamed("D:\\INBOUND\\"), dos::kPathNotFound);
+    EXPECT_FALSE(f.IsOpen());
 }
 
 TEST_F(Files, OpenFailuresGiveDosErrors) {
