@@ -46,6 +46,7 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       host_(std::move(other.host_)),
       readOnly_(other.readOnly_),
+      regular_(other.regular_),
       unnamed_(std::exchange(other.unnamed_, false)),
       unnamedDrive_(other.unnamedDrive_) {}
 
@@ -55,6 +56,7 @@ File& File::operator=(File&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         host_ = std::move(other.host_);
         readOnly_ = other.readOnly_;
+        regular_ = other.regular_;
         unnamed_ = std::exchange(other.unnamed_, false);
         unnamedDrive_ = other.unnamedDrive_;
     }
@@ -79,6 +81,7 @@ bool File::OpenAsSpelt(const std::string& dosPath, bool write) {
     fd_ = fd;
     host_ = e.host;
     readOnly_ = !write;
+    regular_ = S_ISREG(st.st_mode);
     return true;
 }
 
@@ -96,6 +99,7 @@ int File::Open(const std::string& dosPath, bool write) {
     fd_ = fd;
     host_ = e.host;
     readOnly_ = !write;
+    regular_ = S_ISREG(e.st.st_mode);
     return kOk;
 }
 
@@ -111,6 +115,7 @@ int File::Create(const std::string& dosPath) {
     fd_ = fd;
     host_ = target.entry.host;
     readOnly_ = false;
+    regular_ = !target.entry.exists || S_ISREG(target.entry.st.st_mode);
     return kOk;
 }
 
@@ -130,6 +135,7 @@ int File::CreateNew(const std::string& dosPath) {
     fd_ = fd;
     host_ = e.host;
     readOnly_ = false;
+    regular_ = true;
     return kOk;
 }
 
@@ -170,6 +176,7 @@ int File::CreateUnnamed(const std::string& dosDir) {
     fd_ = fd;
     host_.clear();
     readOnly_ = false;
+    regular_ = true;
     unnamed_ = true;
     unnamedDrive_ = d.drive;
     return kOk;
@@ -216,6 +223,9 @@ int File::Read(void* buf, size_t n, size_t& got) {
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
+        // A file on the disk gives less only at its end: no second call
+        // just to be told so.
+        if (regular_ && got < n) break;
     }
     return kOk;
 }

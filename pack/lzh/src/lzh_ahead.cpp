@@ -168,7 +168,8 @@ void LzhWriter::Ahead::ReadAhead(HeldFile& held) {
     uint64_t nextReport = kBlock;
     for (;;) {
         size_t got = 0;
-        if (f.Read(data + have, std::min(kBlock, cap - have), got) != 0) {
+        const size_t want = std::min(kBlock, cap - have);
+        if (f.Read(data + have, want, got) != 0) {
             held.Release();
             held.What = HeldFile::Kind::kFailed;
             return;
@@ -183,6 +184,7 @@ void LzhWriter::Ahead::ReadAhead(HeldFile& held) {
             held.Release();
             return;
         }
+        if (got < want) break;  // the end (a read gives less only there)
     }
     held.Read = static_cast<uint32_t>(have);
     held.Stored = have == 0;

@@ -33,7 +33,8 @@ public:
     int Publish(const std::string& dosPath);
     int Close();
 
-    // Reads up to n bytes; 'got' tells how many came. Reading at the end gives 0 bytes and no error.
+    // Reads up to n bytes; 'got' tells how many came, fewer only at the end.
+    // Reading at the end gives 0 bytes and no error.
     int Read(void* buf, size_t n, size_t& got);
     int ReadExact(void* buf, size_t n);       // 100 when fewer than n bytes remain
     int Write(const void* buf, size_t n);     // 101 when not all was written
@@ -59,6 +60,7 @@ private:
     int fd_ = -1;
     std::string host_;
     bool readOnly_ = false;  // opened for reading only
+    bool regular_ = false;   // a regular file: a short read is its end
     bool unnamed_ = false;   // made by CreateUnnamed, not yet published
     int unnamedDrive_ = 0;   // the DOS drive it was made on
 };
