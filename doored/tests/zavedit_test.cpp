@@ -468,7 +468,9 @@ TEST(ZavEditRemote, ChatBothWaysInTheirColours) {
     run.CallerTypes("!");
     ASSERT_TRUE(run.CallerGets(kEsc + "[0;36;40m!"));
     run.LocalTypes(kEsc);
-    ASSERT_TRUE(run.CallerGets("Chat Mode Over.\r\n"));
+    // The colour put back comes after the chat has emptied the caller's
+    // input: keys typed before it would be thrown away.
+    ASSERT_TRUE(run.CallerGets("Chat Mode Over.\r\n" + kEsc + "[0;1;37;40m"));
     EXPECT_EQ(run.Local().find("Press ESC to exit chat mode.") != std::string::npos, true);
     EXPECT_EQ(run.CallerSeen().find("Press ESC to exit chat mode."), std::string::npos);
     run.CallerTypes("\r" + kEsc);
