@@ -348,9 +348,8 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
                      direct, immediate, now, MsgIdSerial(now)) +
         text;
 
-    // The message is written completely under a temporary name first and
-    // only then given its number, so that an interruption never leaves a
-    // short message that the readers of the folder would stop on.
+    // The numbers the run keeps, read again when the folder gained a name
+    // this writer did not make; taken before the temporary below adds one.
     KeptNumbers& kept = Kept();
     const uint64_t mark = dos::NamesMark(folder);
     const bool fresh = kept.mark == 0 || kept.mark != mark || kept.folder != folder;
@@ -360,6 +359,9 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
     }
     kept.mark = 0;  // until this message has its number
 
+    // The message is written completely under a temporary name first and
+    // only then given its number, so that an interruption never leaves a
+    // short message that the readers of the folder would stop on.
     const std::string temp = folder + "ZAVMSG.$$$";
     {
         dos::File file;
