@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "dos/processors.h"
 #include "zav/lzh.h"
 #include "zav/lzh_codec.h"
 
@@ -53,6 +54,17 @@ template <class Held, class Worker, int kMaxAhead, int kMaxWorkers>
 class AheadRing {
 public:
     using Work = std::function<void(Held&, Worker&)>;
+
+    // The workers for a setting: -1 as the processors allow (one fewer than
+    // the process may run on, as the calling thread works too; none on
+    // one), 0 none, more as asked; at most kMaxWorkers.
+    static int WorkersFor(int setting) {
+        if (setting < 0) {
+            const unsigned cpus = dos::ProcessorsAvailable();
+            setting = cpus < 2 ? 0 : static_cast<int>(cpus - 1);
+        }
+        return std::min(setting, kMaxWorkers);
+    }
 
     AheadRing() = default;
     ~AheadRing() { Stop(); }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dos/file.h"
-#include "dos/processors.h"
 
 namespace zav {
 
@@ -61,13 +60,9 @@ std::unique_ptr<LzhWriter::Ahead> LzhWriter::Ahead::Make(LzhWriter& writer, cons
     int files = 0;
     for (const FileSpec* f = list.Head; f != nullptr && files < 3; f = f->Next) ++files;
     if (files < 3) return nullptr;  // nothing to overlap
-    if (want < 0) {
-        // The calling thread reads, writes and packs too.
-        const unsigned cpus = dos::ProcessorsAvailable();
-        if (cpus < 2) return nullptr;
-        want = static_cast<int>(cpus - 1);
-    }
-    want = std::min(want, kMaxWorkers);
+    // The calling thread reads, writes and packs too.
+    want = decltype(ring_)::WorkersFor(want);
+    if (want == 0) return nullptr;
 
     std::unique_ptr<Ahead> a = TryMake<Ahead>();
     if (!a) return nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/processors.h"
 
 namespace zav {
 
@@ -76,13 +75,9 @@ std::unique_ptr<LzhReader::ReadAhead> LzhReader::ReadAhead::Make(LzhReader& read
         anySmall = anySmall || IsSmall(*m);
     }
     if (members < 3 || !anySmall) return nullptr;  // nothing to overlap
-    if (want < 0) {
-        // The calling thread decodes too.
-        const unsigned cpus = dos::ProcessorsAvailable();
-        if (cpus < 2) return nullptr;
-        want = static_cast<int>(cpus - 1);
-    }
-    want = std::min(want, kMaxWorkers);
+    // The calling thread decodes too.
+    want = decltype(ring_)::WorkersFor(want);
+    if (want == 0) return nullptr;
 
     std::unique_ptr<ReadAhead> a = TryMake<ReadAhead>();
     if (!a) return nullptr;
