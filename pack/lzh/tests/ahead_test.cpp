@@ -2,7 +2,6 @@
 // bytes, the hooks and their order, errors and skipped files, and memory
 // running out are as when each file is packed at its turn.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -330,9 +329,7 @@ TEST_F(Ahead, AHookMayEndTheProcessWhileTheWorkersPack) {
     for (int i = 0; i < 60; ++i) Write("E" + std::to_string(i) + ".TXT", MakeText(3000, static_cast<uint32_t>(i)));
     for (bool abrupt : {false, true}) {
         SCOPED_TRACE(abrupt);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const testsupport::ChildResult child = testsupport::RunInChild([&] {
             int shown = 0;
             auto hooks = [&](LzhWriter& w) {
                 w.SetOnFile([&](const LzhMember*, const std::string&, LzhReader&) {
@@ -343,11 +340,8 @@ TEST_F(Ahead, AHookMayEndTheProcessWhileTheWorkersPack) {
             };
             AddWith(3, abrupt ? "B.LZH" : "A.LZH", {"E*.TXT"}, "", 0, hooks);
             _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), abrupt ? 43 : 42);
+        });
+        EXPECT_EQ(child.exitCode, abrupt ? 43 : 42);
     }
 }
 

@@ -4,7 +4,6 @@
 // out are as when each member is decoded at its turn.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -377,9 +376,7 @@ TEST_F(ReadAhead, AHookMayEndTheProcessWhileTheWorkersDecode) {
     Write("X.LZH", Archive(SmallPieces(60, 31)));
     for (bool abrupt : {false, true}) {
         SCOPED_TRACE(abrupt);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const testsupport::ChildResult child = testsupport::RunInChild([abrupt] {
             auto r = OpenArchive("X.LZH");
             if (!r) _exit(1);
             r->SetExtractWorkers(3);
@@ -391,11 +388,8 @@ TEST_F(ReadAhead, AHookMayEndTheProcessWhileTheWorkersDecode) {
             });
             r->Extract("*.*");
             _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), abrupt ? 43 : 42);
+        });
+        EXPECT_EQ(child.exitCode, abrupt ? 43 : 42);
     }
 }
 
