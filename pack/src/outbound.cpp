@@ -133,13 +133,22 @@ bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& 
     return true;
 }
 
+// What a packet may hold: files of every kind but directories.
+constexpr uint8_t kPackable = dos::kArchive | dos::kReadOnly | dos::kHidden | dos::kSystem;
+
+// Whether an attached file is there to be packed.
+bool IsThere(const std::string& path) {
+    dos::SearchRec rec;
+    return dos::FindFirst(path, kPackable, rec) == 0;
+}
+
 // Whether the file, as it is on the disk now, is the packet's member of its
 // name: same size, same date and time.
 bool IsInPacket(const std::string& path, const std::map<std::string, MemberStamp>& members) {
     const auto it = members.find(StoredName(path));
     if (it == members.end()) return false;
     dos::SearchRec rec;
-    if (dos::FindFirst(path, dos::kArchive | dos::kReadOnly | dos::kHidden | dos::kSystem, rec) != 0) return false;
+    if (dos::FindFirst(path, kPackable, rec) != 0) return false;
     return rec.Size == it->second.Size && rec.Time == it->second.Time;
 }
 
@@ -186,8 +195,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         for (OutboundAttach* a : attaches) {
             a->Listed = false;
             a->Packed = false;
-            if (IsPacketPath(a->Path) || !NamesOneFile(a->Path) || !zav::FileExists(a->Path))
-                continue;
+            if (IsPacketPath(a->Path) || !NamesOneFile(a->Path) || !IsThere(a->Path)) continue;
             const std::string stored = StoredName(a->Path);
             const bool inPacket = held.count(stored) != 0;
             const bool again = inPacket && IsInPacket(a->Path, held);
@@ -195,7 +203,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
                 Notice("Same file name as another in this packet, kept for a later one: " + zav::ShownText(a->Path));
                 continue;
             }
-            if (!list.AddMask(a->Path)) {
+            if (!list.AddFound(a->Path)) {
                 list.Done();
                 OutOfMemory();
             }
@@ -297,14 +305,22 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
 
 void ScanOutbound() {
     Notice("Scanning netmail folder for outbound ZAV files");
-    dos::SearchRec rec;
-    for (int rc = dos::FindFirst(zav::Netmail().NetmailPath + "*.MSG", dos::kArchive, rec); rc == 0;
-         rc = dos::FindNext(rec)) {
+    // The names alone: a message's size and date are not needed, and its
+    // header is read at once anyway.
+    std::vector<dos::FoundName> found;
+    dos::ListNames(zav::Netmail().NetmailPath + "*.MSG", dos::kArchive, found);
+    for (const dos::FoundName& rec : found) {
         const std::string name = zav::UpperText(rec.Name);
+        const std::string file = zav::Netmail().NetmailPath + rec.Spelling;
         zav::MsgHeader header;
-        switch (zav::ReadMsgHeader(zav::Netmail().NetmailPath + rec.Spelling, header)) {
+        switch (zav::ReadMsgHeader(file, header)) {
             case zav::HeaderRead::Ok: break;
-            case zav::HeaderRead::OpenFailed: Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
+            case zav::HeaderRead::OpenFailed:
+                // One that another program took away since the folder was
+                // read is not there to pack, as a search would not have
+                // found it.
+                if (!zav::FileExists(file)) continue;
+                Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
             case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
             case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + zav::ShownText(name), kExitNetmail);
         }

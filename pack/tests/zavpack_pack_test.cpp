@@ -556,8 +556,9 @@ TEST_F(PackTest, APacketWhoseMessageWasSentIsNotAddedTo) {
 }
 
 // A subject with wildcards would sweep other files, other destinations'
-// among them, into the packet: such a message is left alone.
-TEST_F(PackTest, ASubjectWithWildcardsIsLeftAlone) {
+// among them, into the packet: such a message is left alone. So is one that
+// names a directory, which no packet can hold.
+TEST_F(PackTest, ASubjectWithWildcardsOrNamingADirectoryIsLeftAlone) {
     Node("1:2/3", "C");
     Node("1:2/4", "C");
     Install();
@@ -565,13 +566,15 @@ TEST_F(PackTest, ASubjectWithWildcardsIsLeftAlone) {
     WriteMessage(3, "ZAV Inter-BBS", "G:\\OUT\\*.REP", {1, 2, 3}, kGameAttr);
     WriteMessage(4, "ZAV Inter-BBS", "G:\\OUT\\ZZZ0020?.REP", {1, 2, 3}, kGameAttr);
     GameFile(5, "ZZZ00201.REP", {1, 2, 4});
+    fs::create_directory(Host("OUT/ZZZ00301.REP"));
+    WriteMessage(6, "ZAV Inter-BBS", "G:\\OUT\\ZZZ00301.REP", {1, 2, 3}, kGameAttr);
     const RunResult r = Zavpack("/P");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
     const std::vector<std::string> packets = UpdatedPackets(r.out);
     ASSERT_EQ(packets.size(), 2u) << r.out;
     EXPECT_EQ(ArchiveMembers(PacketFile(packets[0])).size(), 1u);
     EXPECT_EQ(ArchiveMembers(PacketFile(packets[1])).size(), 1u);
-    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "4.msg", "6.msg", "7.msg"}));
+    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "4.msg", "6.msg", "7.msg", "8.msg"}));
 }
 
 }  // namespace

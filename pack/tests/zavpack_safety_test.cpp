@@ -145,6 +145,32 @@ void SafetyTest::ExpectLeftOutWhenOpenFails(int error) {
     EXPECT_FALSE(fs::exists(Netmail("3.msg")));
 }
 
+// A message that another program takes away after the folder was read is
+// not packed and stops nothing; one that is there but cannot be opened
+// stops the run before anything changes.
+TEST_F(SafetyTest, AMessageTakenAwayIsPassedOverOneThatCannotBeOpenedStopsTheRun) {
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    GameFile(3, "ZZZ00102.RET", {1, 2, 3});
+    GameFile(4, "ZZZ00103.ATK", {1, 2, 3});
+    const RunResult taken = Zavpack("/P", Faults({{"FAULTSHIM_VANISH", "3.msg"}}));
+    EXPECT_EQ(taken.exitCode, 0) << taken.out;
+    const auto packets = Packets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets.begin()->second,
+              (std::map<std::string, std::string>{{"zzz00101.rep", Contents("ZZZ00101.REP")},
+                                                  {"zzz00103.atk", Contents("ZZZ00103.ATK")}}));
+    EXPECT_EQ(List("OUT"), std::vector<std::string>{"ZZZ00102.RET"});  // whoever took the message has it
+
+    GameFile(5, "ZZZ00104.SPY", {1, 2, 3});
+    const auto netmail = List("NETMAIL");
+    const RunResult shut = Zavpack("/P", Faults({{"FAULTSHIM_OPEN", "5.msg:" + std::to_string(EACCES)}}));
+    EXPECT_EQ(shut.exitCode, 2) << shut.out;
+    EXPECT_NE(shut.out.find(Notice("ERROR: Could not open 5.MSG")), std::string::npos) << shut.out;
+    EXPECT_EQ(List("NETMAIL"), netmail);
+    EXPECT_EQ(List("OUT"), (std::vector<std::string>{"ZZZ00102.RET", "ZZZ00104.SPY"}));
+}
+
 TEST_F(SafetyTest, AFileThatVanishedStaysWithItsMessage) { ExpectLeftOutWhenOpenFails(ENOENT); }
 TEST_F(SafetyTest, AFileThatCannotBeOpenedStaysWithItsMessage) { ExpectLeftOutWhenOpenFails(EACCES); }
 

@@ -182,7 +182,7 @@ int FindFirst(const std::string& mask, uint8_t attrMask, SearchRec& rec) {
     return r == kNoMoreFiles ? kFileNotFound : r;
 }
 
-int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names) {
+int ListNames(const std::string& mask, uint8_t attrMask, std::vector<FoundName>& names) {
     names.clear();
     std::string dirPart, pattern;
     SplitMask(mask, dirPart, pattern);
@@ -190,13 +190,13 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
     if (IsPlainName(pattern)) {
         SearchRec rec;
         if (int rc = FindFirst(mask, attrMask, rec)) return rc;
-        names.push_back(rec.Name);
+        names.push_back({std::move(rec.Name), std::move(rec.Spelling)});
         return kOk;
     }
     std::string dir;
     std::vector<detail::DirEntry> found;
     if (int rc = Candidates(dirPart, pattern, attrMask, dir, found)) return rc;
-    for (const auto& e : found) {
+    for (auto& e : found) {
         uint8_t attr;
         if (e.name == "." || e.name == "..") {
             attr = kDirectory;
@@ -211,9 +211,18 @@ int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string
             if (stat((dir + (dir == "/" ? "" : "/") + e.name).c_str(), &st) != 0) continue;
             attr = detail::AttrOf(e.name, st);
         }
-        if (AttrAccepted(attr, attrMask)) names.push_back(UpperAscii(e.name));
+        if (AttrAccepted(attr, attrMask)) names.push_back({UpperAscii(e.name), std::move(e.name)});
     }
     return names.empty() ? kFileNotFound : kOk;
+}
+
+int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names) {
+    std::vector<FoundName> found;
+    const int rc = ListNames(mask, attrMask, found);
+    names.clear();
+    names.reserve(found.size());
+    for (FoundName& f : found) names.push_back(std::move(f.Name));
+    return rc;
 }
 
 int VisitNames(const std::string& dosDir, const std::function<void(const std::string& name)>& visit) {

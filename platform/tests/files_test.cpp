@@ -27,14 +27,17 @@ protected:
     struct Found {
         int error = 0;
         std::vector<std::string> names;
+        std::vector<std::string> spellings;
     };
     static Found Search(const std::string& mask, uint8_t attr) {
         Found f;
         dos::SearchRec rec;
         f.error = dos::FindFirst(mask, attr, rec);
         if (f.error) return f;
-        do f.names.push_back(rec.Name);
-        while (dos::FindNext(rec) == 0);
+        do {
+            f.names.push_back(rec.Name);
+            f.spellings.push_back(rec.Spelling);
+        } while (dos::FindNext(rec) == 0);
         EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
         return f;
     }
@@ -101,6 +104,16 @@ TEST_F(Files, SearchesHonourWildcardsAndAttributeMasks) {
         V names;
         EXPECT_EQ(dos::ListNames(c.mask, c.attr, names), c.error) << c.mask << " attr " << int(c.attr);
         EXPECT_EQ(names, c.names) << c.mask << " attr " << int(c.attr);
+        // And with spellings, those of the search.
+        std::vector<dos::FoundName> spelt;
+        EXPECT_EQ(dos::ListNames(c.mask, c.attr, spelt), c.error) << c.mask << " attr " << int(c.attr);
+        V spelledNames, spellings;
+        for (const dos::FoundName& n : spelt) {
+            spelledNames.push_back(n.Name);
+            spellings.push_back(n.Spelling);
+        }
+        EXPECT_EQ(spelledNames, c.names) << c.mask << " attr " << int(c.attr);
+        EXPECT_EQ(spellings, f.spellings) << c.mask << " attr " << int(c.attr);
     }
 }
 

@@ -240,6 +240,11 @@ bool FileSpecList::Add(std::string_view path, bool wildcard) {
 
 bool FileSpecList::AddMask(std::string_view path) { return Add(path, true); }
 bool FileSpecList::AddName(std::string_view path) { return Add(path, false); }
+bool FileSpecList::AddFound(std::string_view path) {
+    if (!Add(path, false)) return false;
+    Tail->Found = true;
+    return true;
+}
 
 bool FileSpecList::Matches(std::string_view path) const {
     if (!Head) return true;
@@ -327,6 +332,15 @@ void FileSpecList::ExpandMasks() {
     if (!lastMask) return;
 
     for (FileSpec* e = Head;; e = e->Next) {
+        if (e->Found) {
+            if (!AddName(e->FullName())) {
+                DropAfter(lastMask);
+                InitStatus = dos::kNotEnoughMemory;
+                return;
+            }
+            if (e == lastMask) break;
+            continue;
+        }
         DirectoryVisit visit;
         std::string_view dir = e->DirText();
         // A name without wildcards is looked up by its whole path: the same

@@ -381,6 +381,21 @@ TEST_F(ExpandMasksTest, LiteralNamesAndFilesWithoutExtension) {
     EXPECT_EQ(Entries(list), (std::vector<Entry>{{"", "NOEXT", ""}, {"", "A", "REP"}}));
 }
 
+// A file the caller found is kept in its place without a search, even when
+// it has gone since: its turn finds that out.
+TEST_F(ExpandMasksTest, FoundFilesStayInTheirPlacesUnsearched) {
+    FileSpecList list;
+    list.AddMask("*.RET");
+    list.AddFound("sub\\x.txt");
+    list.AddFound("GONE.REP");
+    list.AddMask("noext");
+    list.ExpandMasks();
+    EXPECT_EQ(InitStatus, 0);
+    EXPECT_EQ(Entries(list),
+              (std::vector<Entry>{{"", "C", "RET"}, {"SUB\\", "X", "TXT"}, {"", "GONE", "REP"}, {"", "NOEXT", ""}}));
+    EXPECT_EQ(dos::CurrentDirectory(0), cwd_);
+}
+
 // A name without wildcards in another directory is found by its whole
 // path, and a directory or drive that is not there fails as it does for a
 // mask.

@@ -5,6 +5,8 @@
 //   FAULTSHIM_OPEN=NAME:ERRNO    opening NAME for reading fails with ERRNO
 //   FAULTSHIM_READ=NAME          reading from NAME, once opened, fails (EIO)
 //   FAULTSHIM_UNLINK=NAME:ERRNO  deleting NAME fails with ERRNO
+//   FAULTSHIM_VANISH=NAME        NAME is deleted as it is opened for reading,
+//                                as if another program took it just before
 //   FAULTSHIM_SYNCFS=ERRNO       flushing a whole file system (syncfs) fails
 //   FAULTSHIM_TMPFILE=ERRNO      making a file with no name (O_TMPFILE) fails,
 //                                as on a file system that cannot
@@ -12,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +49,10 @@ const Fault& OpenFault() {
 }
 const Fault& ReadFault() {
     static const Fault f = Parse("FAULTSHIM_READ");
+    return f;
+}
+const Fault& VanishFault() {
+    static const Fault f = Parse("FAULTSHIM_VANISH");
     return f;
 }
 const Fault& UnlinkFault() {
@@ -95,6 +102,9 @@ int OpenAt(const char* symbol, int dirfd, const char* path, int flags, mode_t mo
         errno = OpenFault().error;
         return -1;
     }
+    // Straight to the kernel: the deletion is another program's, not one
+    // that the unlink fault would catch.
+    if (ForReading(flags) && Names(VanishFault(), path)) syscall(SYS_unlinkat, dirfd, path, 0);
     if ((flags & O_TMPFILE) == O_TMPFILE && TmpFileFault() != 0) {
         errno = TmpFileFault();
         return -1;

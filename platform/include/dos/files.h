@@ -48,6 +48,14 @@ int FindNext(SearchRec& rec);
 // directory does not tell its kind (links, some file systems). Answers 0 or
 // what FindFirst answers (2 when nothing matched, 3, 15).
 int ListNames(const std::string& mask, uint8_t attrMask, std::vector<std::string>& names);
+// The same with each name's host spelling (as SearchRec::Spelling), for a
+// caller that opens or deletes what it finds. An entry may be gone by the
+// time the caller gets to it, as after any search.
+struct FoundName {
+    std::string Name;      // upper case, as FindFirst reports it
+    std::string Spelling;  // as the host spells it
+};
+int ListNames(const std::string& mask, uint8_t attrMask, std::vector<FoundName>& names);
 // Calls 'visit' with the name (upper case) of every entry of a directory,
 // files and directories alike, in no particular order. The layer keeps an
 // index of the directory, so asking again while only this program changed

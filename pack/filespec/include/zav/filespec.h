@@ -106,6 +106,7 @@ struct FileSpec {
     char* Dir = nullptr;  // heap string (HeapCopyOfString), owned
     ShortString<kMaxSpecName> Name;
     ShortString<kMaxSpecExt> Ext;
+    bool Found = false;  // a file the caller saw: expanding keeps it unsearched
 
     FileSpec() = default;
     FileSpec(const FileSpec&) = delete;
@@ -134,6 +135,11 @@ public:
     bool AddMask(std::string_view path);
     // Appends an entry in the literal form.
     bool AddName(std::string_view path);
+    // Appends, in the literal form, a file the caller has just found: the
+    // expansion keeps it as it is rather than look for it again. One that
+    // goes before its turn is missed there, as any file gone since the
+    // expansion is.
+    bool AddFound(std::string_view path);
     // True when some entry matches the path; an empty list matches everything.
     bool Matches(std::string_view path) const;
     // Replaces the entries by the files they find; the result is in InitStatus.
