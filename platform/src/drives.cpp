@@ -220,7 +220,10 @@ struct Comp {
 // Finds the host entry in 'dir' that the DOS name stands for. Answers the
 // host name, or "" when there is none; 'err' receives a host errno when the
 // directory could not be looked at.
-std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err, bool& dirSeen) {
+// skipLower: the lower-case spelling is not looked at (the caller's
+// exclusive create of that name tells).
+std::string FindEntry(const std::string& dir, const std::string& name, struct stat& st, int& err, bool& dirSeen,
+                      bool skipLower = false) {
     err = 0;
     dirSeen = false;
     std::string path = dir == "/" ? "/" : dir + "/";
@@ -229,12 +232,14 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
     // most names are found at the first.
     const std::string* tried[2] = {&name, nullptr};
     std::string lower, upper;
+    if (skipLower) lower = detail::LowerAscii(name);
     for (int k = 0; k < 3; ++k) {
         const std::string* spelling = &name;
-        if (k == 1) spelling = &(lower = detail::LowerAscii(name));
+        if (k == 1) spelling = &(skipLower ? lower : (lower = detail::LowerAscii(name)));
         if (k == 2) spelling = &(upper = detail::UpperAscii(name));
         if (k > 0 && (*spelling == *tried[0] || (tried[1] != nullptr && *spelling == *tried[1]))) continue;
         if (k == 1) tried[1] = spelling;
+        if (skipLower && *spelling == lower) continue;
         path.resize(at);
         path += *spelling;
         if (stat(path.c_str(), &st) == 0) return *spelling;
@@ -337,7 +342,9 @@ DirectoryNames& KnownDirectories() {
 
 // How the last name of a path is taken: looked up, spelt as it stands
 // without a look, or as a directory on the way (from the remembered ones).
-enum class LastName { kLooked, kAsSpelt, kOnTheWay };
+// kExclusive: looked up, but for the lower-case spelling (see
+// ResolveForExclusiveCreate).
+enum class LastName { kLooked, kAsSpelt, kOnTheWay, kExclusive };
 
 HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembered, bool& usedRemembered,
                       LastName lastName = LastName::kLooked);
@@ -356,6 +363,16 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate) {
         // just confirmed to be there.)
         KnownDirectories().Clear();
         r = ResolveWith(dosPath, forCreate, false, used);
+    }
+    return r;
+}
+
+HostEntry ResolveForExclusiveCreate(const std::string& dosPath) {
+    bool used = false;
+    HostEntry r = ResolveWith(dosPath, true, true, used, LastName::kExclusive);
+    if (used && r.error != 0 && r.error != kFileNotFound) {
+        KnownDirectories().Clear();
+        r = ResolveWith(dosPath, true, false, used, LastName::kExclusive);
     }
     return r;
 }
@@ -450,7 +467,7 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
         }
         int err = 0;
         bool dirSeen = false;
-        std::string found = FindEntry(cur, comps[i].name, r.st, err, dirSeen);
+        std::string found = FindEntry(cur, comps[i].name, r.st, err, dirSeen, last && lastName == LastName::kExclusive);
         if (found.empty()) {
             if (!known && !dirSeen && i > 0) {
                 // The directory so far came from a current directory that

@@ -184,7 +184,9 @@ int File::CreateUnnamed(const std::string& dosDir) {
 
 int File::Publish(const std::string& dosPath) {
     if (fd_ < 0 || !unnamed_) return kInvalidHandle;
-    detail::HostEntry e = detail::Resolve(dosPath, true);
+    // The link itself tells whether the lower-case name, the one a new
+    // entry gets, is taken.
+    detail::HostEntry e = detail::ResolveForExclusiveCreate(dosPath);
     if (e.error) return e.error == kFileNotFound ? kPathNotFound : e.error;
     if (e.drive != unnamedDrive_) return kNotSameDevice;  // as a rename answers
     if (e.exists) return kAccessDenied;
@@ -192,9 +194,9 @@ int File::Publish(const std::string& dosPath) {
     detail::SplitHostPath(e.host, dir, name);
     detail::DirChange change(dir);
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    // A link never replaces an entry that appeared meanwhile.
+    // A link never replaces an entry, one that appeared meanwhile included.
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, e.host.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        return errno == ENOENT ? kPathNotFound : FromErrno(errno);
+        return errno == ENOENT ? kPathNotFound : errno == EEXIST ? kAccessDenied : FromErrno(errno);
     change.Added(name, DT_REG);
     host_ = e.host;
     unnamed_ = false;

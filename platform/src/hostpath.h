@@ -42,6 +42,12 @@ HostEntry Resolve(const std::string& dosPath, bool forCreate);
 // false; Resolve decides where that open fails.
 HostEntry ResolveAsSpelt(const std::string& dosPath);
 
+// Resolve(dosPath, true) for a caller that makes the entry with a call that
+// fails where the name exists (a link, an exclusive create): the lower-case
+// spelling, the host name a new entry gets, is left to that call rather
+// than looked at beforehand; every other spelling is looked for as ever.
+HostEntry ResolveForExclusiveCreate(const std::string& dosPath);
+
 // A directory as Resolve finds the directories on a path's way: one that is
 // remembered is not looked at again ('remembered' then; 'exists' stays
 // false, and the caller's use of it tells whether it is still there: where
