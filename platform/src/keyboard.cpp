@@ -91,9 +91,10 @@ int AltScan(unsigned char c) {
 // ESC [ parameters final. Examples: ESC [ A (Up), ESC [ 5 ~ (PgUp),
 // ESC [ 1 ; 5 C (Ctrl+Right), ESC [ 2 1 ~ (F10), ESC [ [ A (F1 on the Linux
 // console), ESC [ Z (Shift+Tab).
-// ESC [ < button ; column ; row M (press) or m (release): xterm's SGR mouse
-// report. Presses and wheel steps become the mouse key; releases, motion
-// and reports with too few numbers stand for no key.
+// ESC [ < button ; column ; row M (press or move) or m (release): xterm's
+// SGR mouse report. Presses and wheel steps become the mouse key; releases
+// and moves stand for no key but tell where the pointer is; reports with
+// too few numbers stand for nothing.
 Decoded SgrMouse(std::string_view b, size_t used, char fin) {
     int params[3] = {0, 0, 0};
     int n = 0;
@@ -107,16 +108,20 @@ Decoded SgrMouse(std::string_view b, size_t used, char fin) {
             return Skip(used);
         }
     }
-    if (n != 2 || fin != 'M' || params[1] < 1 || params[2] < 1) return Skip(used);
+    if (n != 2 || params[1] < 1 || params[2] < 1) return Skip(used);
+    Decoded where = Skip(used);
+    where.pointer = true;
+    where.mouse.col = params[1];
+    where.mouse.row = params[2];
     int cb = params[0];
-    if (cb & 32) return Skip(used);  // motion
+    if (fin != 'M' || (cb & 32)) return where;  // a release, a move
     MouseEvent e;
     e.modifiers = static_cast<uint8_t>((cb >> 2) & 7);
     if (cb & 64) {
-        if ((cb & 3) > 1) return Skip(used);  // horizontal wheel
+        if ((cb & 3) > 1) return where;  // horizontal wheel
         e.action = (cb & 1) ? MouseAction::WheelDown : MouseAction::WheelUp;
     } else {
-        if ((cb & 3) == 3) return Skip(used);
+        if ((cb & 3) == 3) return where;
         e.action = MouseAction::Press;
         e.button = static_cast<uint8_t>(cb & 3);
     }
@@ -124,6 +129,7 @@ Decoded SgrMouse(std::string_view b, size_t used, char fin) {
     e.row = params[2];
     Decoded d = Key(0, kMouseScan, used);
     d.mouse = e;
+    d.pointer = true;
     return d;
 }
 
@@ -359,6 +365,7 @@ void Decode() {
     o.mouse = MouseReporting();
     while (!k.pushed.empty()) {
         keys::Decoded d = keys::DecodeKey(k.pushed, true, o);
+        if (d.pointer) term::MovePointer(d.mouse.col, d.mouse.row);
         if (d.kind == keys::Decoded::kKey) Ready(d);
         k.pushed.erase(0, d.used);
     }
@@ -374,6 +381,7 @@ void Decode() {
             return;
         }
         k.pending = false;
+        if (d.pointer) term::MovePointer(d.mouse.col, d.mouse.row);
         bool cr = d.used == 1 && k.buf[0] == '\r';
         bool lf = d.used == 1 && k.buf[0] == '\n';
         // From a file of keys, CR LF is one Enter.

@@ -24,6 +24,9 @@ struct Decoded {
     BiosKey key;
     size_t used = 0;
     MouseEvent mouse;  // when 'key' is the mouse key (0, kMouseScan)
+    // A mouse report of any kind (a press, a release, a move): where the
+    // pointer is now, in mouse.col and mouse.row.
+    bool pointer = false;
 };
 
 // Decodes the key at the start of 'bytes' (not empty). With 'final' set no

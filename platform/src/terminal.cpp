@@ -138,11 +138,17 @@ volatile sig_atomic_t gRedraw = 0;          // size changed or resumed: draw eve
 bool gSignalsInstalled = false;
 
 // Mouse reporting: what the program asked for, and whether the terminal has
-// been told to report (so that it is told to stop on the way out).
-constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+// been told to report (so that it is told to stop on the way out). Moves
+// are reported too (1003), for the pointer the renderer draws.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 bool gMouseWanted = false;
 bool gMouseOn = false;
+// The pointer: where the terminal last reported the mouse (0-based cell),
+// and whether it moved since the last frame.
+int gPointerCol = -1, gPointerRow = -1;
+bool gPointerMoved = false;
+constexpr uint8_t kPointerGlyph = 4;  // the DOS text-mode mouse cursor
 
 void RestoreFromSignal() {
     int saved = errno;
@@ -382,6 +388,14 @@ bool Teletype() {
 void DrawFrame(std::string& out) {
     Renderer& r = R();
     const uint8_t* mem = VideoMemory();
+    // The frame is the screen with the mouse pointer over it.
+    static uint8_t withPointer[kScreenBytes];
+    gPointerMoved = false;
+    if (gMouseWanted && gPointerRow >= 0 && gPointerRow < kScreenRows && gPointerCol < kScreenCols) {
+        std::memcpy(withPointer, mem, kScreenBytes);
+        withPointer[2 * (gPointerRow * kScreenCols + gPointerCol)] = kPointerGlyph;
+        mem = withPointer;
+    }
     if (gRedraw) {
         gRedraw = 0;
         QuerySize();
@@ -531,6 +545,7 @@ void SetMouseReporting(bool on) {
         gMouseOn = false;
         UpdateRestoreBytes();
     }
+    if (!on) gPointerCol = gPointerRow = -1;  // no longer told: shown again at the next report
 }
 
 bool MouseReporting() { return gMouseWanted; }
@@ -782,7 +797,14 @@ void Refresh() {
 
 bool RedrawPending() {
     const Renderer& r = R();
-    return gRedraw != 0 && ScreenFd() >= 0 && r.full && r.active;
+    return (gRedraw != 0 || (gPointerMoved && gMouseWanted)) && ScreenFd() >= 0 && r.full && r.active;
+}
+
+void MovePointer(int col, int row) {
+    if (col - 1 == gPointerCol && row - 1 == gPointerRow) return;
+    gPointerCol = col - 1;
+    gPointerRow = row - 1;
+    gPointerMoved = true;
 }
 
 void RefreshIfDue() {

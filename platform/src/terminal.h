@@ -48,10 +48,19 @@ void EchoClearScreen();
 void EchoLayout();                        // a window other than the whole screen
 void LineEnded();                         // a line end was written: worth showing soon
 
+// --- The mouse pointer ------------------------------------------------------
+// Where the terminal last reported the mouse (1-based cell). While the
+// program has mouse reporting on, the full-screen renderer draws the
+// pointer there as DOS mouse drivers draw their text cursor: character 4
+// in the cell's own colours, over what the screen holds (video memory keeps
+// its own character). A move makes a redraw pending.
+void MovePointer(int col, int row);
+
 // --- Refresh points ----------------------------------------------------------
 void Refresh();          // now
-// A resize or a continue came that the next Refresh draws (a sleep that
-// waits for keys must not begin while one is pending).
+// A resize, a continue or a move of the mouse pointer came that the next
+// Refresh draws (a sleep that waits for keys must not begin while one is
+// pending).
 bool RedrawPending();
 void RefreshIfDue();     // unless the last refresh was a moment ago
 void Shutdown();         // last frame, terminal as it was found (re-armed by the next refresh)

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "../src/keydecode.h"
+#include "../src/terminal.h"
 #include "dos/keyboard.h"
 #include "dos/screen.h"
 
@@ -58,13 +60,36 @@ TEST(MouseDecode, PressesAndWheelStepsAreMouseKeys) {
     }
 }
 
+// Releases and moves are no keys but tell where the pointer went; reports
+// with missing or extra numbers tell nothing.
 TEST(MouseDecode, ReleasesMotionAndBrokenReportsStandForNoKey) {
-    for (std::string b : {"\x1b[<0;10;5m", "\x1b[<32;10;5M", "\x1b[<35;10;5M", "\x1b[<0;10M",
-                          "\x1b[<0;0;5M", "\x1b[<3;1;1M", "\x1b[<66;1;1M", "\x1b[<0;1;1;1M"}) {
+    struct Row {
+        const char* bytes;
+        bool pointer;
+        int col, row;
+    } rows[] = {
+        {"\x1b[<0;10;5m", true, 10, 5},   // release
+        {"\x1b[<32;10;5M", true, 10, 5},  // move with the button down
+        {"\x1b[<35;11;6M", true, 11, 6},  // move
+        {"\x1b[<3;1;1M", true, 1, 1},     // a release in the old form
+        {"\x1b[<66;2;1M", true, 2, 1},    // horizontal wheel
+        {"\x1b[<0;10M", false, 0, 0},
+        {"\x1b[<0;0;5M", false, 0, 0},
+        {"\x1b[<0;1;1;1M", false, 0, 0},
+    };
+    for (const Row& r : rows) {
+        std::string b = r.bytes;
         Decoded d = DecodeKey(b, false, MouseOn());
         EXPECT_EQ(d.kind, Decoded::kSkip) << b.substr(1);
         EXPECT_EQ(d.used, b.size()) << b.substr(1);
+        EXPECT_EQ(d.pointer, r.pointer) << b.substr(1);
+        if (r.pointer) {
+            EXPECT_EQ(std::make_pair(d.mouse.col, d.mouse.row), std::make_pair(r.col, r.row)) << b.substr(1);
+        }
     }
+    // A press tells it too.
+    Decoded press = DecodeKey("\x1b[<0;7;8M", false, MouseOn());
+    EXPECT_TRUE(press.pointer);
 }
 
 TEST(MouseDecode, ACutReportWaitsForTheRest) {
@@ -120,10 +145,10 @@ TEST_F(MouseTerminal, ReportingGoesOnWithTheScreenAndOffAtShutdown) {
     dos::ClrScr();
     dos::RefreshScreen();
     std::string on = Sent();
-    EXPECT_NE(on.find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+    EXPECT_NE(on.find("\x1b[?1000h\x1b[?1003h\x1b[?1006h"), std::string::npos);
     dos::ShutdownScreen();
     std::string off = Sent();
-    EXPECT_NE(off.find("\x1b[?1006l\x1b[?1000l"), std::string::npos);
+    EXPECT_NE(off.find("\x1b[?1006l\x1b[?1003l\x1b[?1000l"), std::string::npos);
     // Taken back after a shutdown (a DOS shell), the next frame asks again.
     dos::ConWrite("x");
     dos::RefreshScreen();
@@ -149,6 +174,51 @@ TEST_F(MouseTerminal, EachMouseKeyBringsItsOwnEvent) {
     EXPECT_EQ(k.scan, dos::kMouseScan);
     EXPECT_EQ(dos::LastMouseEvent().action, MouseAction::WheelDown);
     EXPECT_EQ(dos::LastMouseEvent().row, 10);
+}
+
+// The pointer is drawn as DOS mouse drivers draw it in text mode, character
+// 4 in the cell's colours, over the screen: video memory keeps its own
+// character, and the cell gets it back once the pointer goes.
+TEST_F(MouseTerminal, ThePointerIsDrawnOverTheScreenAndLeavesItAsItWas) {
+    // Character 4 at a cell: the diamond, or its ASCII picture where the
+    // locale is not UTF-8.
+    auto pointerAt = [](const std::string& sent, int col, int row) {
+        const std::regex at("\x1b\\[" + std::to_string(row) + ";" + std::to_string(col) +
+                            "H(\x1b\\[[0-9;]*m)*(\xE2\x99\xA6|\\*)");
+        return std::regex_search(sent, at);
+    };
+    auto hasPointer = [](const std::string& sent) {
+        return sent.find("\xE2\x99\xA6") != std::string::npos || sent.find('*') != std::string::npos;
+    };
+    dos::SetMouseReporting(true);
+    dos::ClrScr();
+    dos::GotoXY(10, 5);
+    dos::ConWrite("X");
+    dos::RefreshScreen();
+    EXPECT_FALSE(hasPointer(Sent()));  // no report yet: no pointer
+    uint8_t* const cell = dos::VideoMemory() + 2 * (4 * 80 + 9);
+
+    TypeOnTerminal("\x1b[<35;10;5M");
+    EXPECT_FALSE(dos::KeyPressed());  // a move is no key
+    EXPECT_TRUE(dos::term::RedrawPending());
+    dos::RefreshScreen();
+    EXPECT_TRUE(pointerAt(Sent(), 10, 5));
+    EXPECT_FALSE(dos::term::RedrawPending());
+    EXPECT_EQ(cell[0], 'X');
+
+    TypeOnTerminal("\x1b[<35;11;5M");
+    EXPECT_FALSE(dos::KeyPressed());
+    dos::RefreshScreen();
+    // The cell left has its character back, the pointer is in the next one.
+    const std::string moved = Sent();
+    EXPECT_TRUE(std::regex_search(moved, std::regex("\x1b\\[5;10H(\x1b\\[[0-9;]*m)*X(\x1b\\[[0-9;]*m)*(\xE2\x99\xA6|\\*)")))
+        << moved;
+
+    dos::SetMouseReporting(false);
+    dos::GotoXY(1, 1);
+    dos::ConWrite("y");
+    dos::RefreshScreen();
+    EXPECT_FALSE(hasPointer(Sent()));
 }
 
 TEST_F(MouseTerminal, NoMouseWithoutAKeyboardTerminal) {

@@ -40,6 +40,8 @@ public:
     // A left click or a wheel step on a screen cell (1-based).
     void Click(int col, int row) { tmux_.SendBytes("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"); }
     void Release(int col, int row) { tmux_.SendBytes("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m"); }
+    // The mouse moved to a cell, no button down.
+    void Move(int col, int row) { tmux_.SendBytes("\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M"); }
     void WheelDown(int col, int row) {
         tmux_.SendBytes("\x1b[<65;" + std::to_string(col) + ";" + std::to_string(row) + "M");
     }
@@ -50,8 +52,9 @@ public:
     // the pane it has.
     std::string Until(const std::string& want) { return tmux_.CaptureUntil(want, false, kLongWhile); }
     // The pane's mouse reporting as the program last set it: "1 1" when
-    // the normal and the SGR mode are on.
-    std::string MouseModes() { return tmux_.Display("#{mouse_standard_flag} #{mouse_sgr_flag}"); }
+    // every event is reported (presses and moves, for the pointer) in the
+    // SGR form.
+    std::string MouseModes() { return tmux_.Display("#{mouse_all_flag} #{mouse_sgr_flag}"); }
     std::string UntilMouse(const std::string& want) {
         std::string m;
         testsupport::Eventually([&] { return (m = MouseModes()) == want + "\n"; }, kLongWhile,
@@ -60,8 +63,9 @@ public:
     }
     std::string PanePid() { return tmux_.Display("#{pane_pid}"); }
 
-private:
     static constexpr std::chrono::milliseconds kLongWhile{30000};
+
+private:
     testsupport::TmuxSession tmux_;
 };
 
@@ -262,6 +266,45 @@ TEST_F(SysedTerminal, MouseClicksAndTheWheel) {
     t.Keys("Escape");
     t.Until("EXIT=0");
     EXPECT_EQ(t.UntilMouse("0 0"), "0 0\n");  // the terminal's mouse mode is off again
+}
+
+// The character at a cell (1-based) of a captured pane, as UTF-8.
+std::string CellOf(const std::string& pane, int col, int row) {
+    size_t at = 0;
+    for (int r = 1; r < row && at != std::string::npos; ++r) {
+        at = pane.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    for (int c = 1; at < pane.size() && pane[at] != '\n'; ++c) {
+        size_t next = at + 1;
+        while (next < pane.size() && (static_cast<unsigned char>(pane[next]) & 0xC0) == 0x80) ++next;
+        if (c == col) return pane.substr(at, next - at);
+        at = next;
+    }
+    return " ";  // past the end of a line the pane dropped blanks from
+}
+
+// The mouse pointer is the DOS driver's text cursor, character 4, and it
+// follows the mouse without taking the place of what is under it.
+TEST_F(SysedTerminal, ThePointerFollowsTheMouse) {
+    Terminal t("pointer");
+    t.Start(dir.path());
+    std::string pane = t.Until("Q - Player 17");
+    EXPECT_EQ(t.UntilMouse("1 1"), "1 1\n");
+    const std::string under = CellOf(pane, 30, 8);
+    ASSERT_NE(under, "\u2666");
+    t.Move(30, 8);
+    testsupport::Eventually([&] { return CellOf(pane = t.Pane(), 30, 8) == "\u2666"; }, Terminal::kLongWhile,
+                            std::chrono::milliseconds(50));
+    EXPECT_EQ(CellOf(pane, 30, 8), "\u2666") << pane;
+    t.Move(31, 8);
+    testsupport::Eventually([&] { return CellOf(pane = t.Pane(), 31, 8) == "\u2666"; }, Terminal::kLongWhile,
+                            std::chrono::milliseconds(50));
+    EXPECT_EQ(CellOf(pane, 31, 8), "\u2666") << pane;
+    EXPECT_EQ(CellOf(pane, 30, 8), under) << pane;
+    t.Keys("Escape");
+    pane = t.Until("EXIT=0");
+    EXPECT_EQ(pane.find("\u2666"), std::string::npos) << pane;
 }
 
 TEST_F(SysedTerminal, SlashNRunsWithoutTheMouse) {
