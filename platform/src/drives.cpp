@@ -416,6 +416,7 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
     const Drive& dr = t.drives[r.drive];
 
     std::vector<Comp> comps;
+    comps.reserve((parts.absolute ? 0 : dr.cwd.size()) + parts.comps.size());
     if (!parts.absolute)
         for (const auto& c : dr.cwd) comps.push_back({c, true});
     for (auto& c : parts.comps) {
@@ -433,6 +434,7 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
         comps.push_back({n, false});
     }
 
+    r.comps.reserve(comps.size());
     std::string cur = dr.root;
     bool known = false;  // r.st describes 'cur'
     for (size_t i = 0; i < comps.size(); ++i) {

@@ -664,7 +664,14 @@ int LzhWriter::SeekNew(uint64_t pos) {
     return 0;
 }
 
-bool LzhWriter::IsTemporary(const std::string& fullName) const {
+std::vector<std::string> LzhWriter::TemporaryPaths() const {
+    std::vector<std::string> paths;
+    for (const std::string* t : {&oldTemp_, &newTemp_})
+        if (auto full = dos::FullDosPath(*t)) paths.push_back(std::move(*full));
+    return paths;
+}
+
+bool LzhWriter::IsTemporary(const std::string& fullName, const std::vector<std::string>& temporaries) const {
     // By the bare name, and by the full path: the update's own files are
     // never packed into it, however the list names them.
     PathParts parts = SplitPath(ArchiveName.View());
@@ -672,12 +679,7 @@ bool LzhWriter::IsTemporary(const std::string& fullName) const {
     std::string upper = ToUpper(fullName);
     if (upper == bare + ".)1(" || upper == bare + ".)2(") return true;
     auto full = dos::FullDosPath(fullName);
-    if (!full) return false;
-    for (const std::string* t : {&oldTemp_, &newTemp_}) {
-        auto tf = dos::FullDosPath(*t);
-        if (tf && *tf == *full) return true;
-    }
-    return false;
+    return full && std::find(temporaries.begin(), temporaries.end(), *full) != temporaries.end();
 }
 
 void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
@@ -870,6 +872,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
     memberWorkersUsed_ = ahead ? ahead->Workers() : 0;
     FileSpec* file = list.Head;
     LzhMember* member = members.Head;
+    const std::vector<std::string> temporaries = TemporaryPaths();  // the same for every file
     while (file || member) {
         bool takeFile = !member;
         if (file && member) {
@@ -881,7 +884,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             std::string full = file->FullName();
             static const LzhHeader kNoMember;
             LzhHeader written;
-            if (!IsTemporary(full) && AllowAdd(full, member ? member->Header : kNoMember)) {
+            if (!IsTemporary(full, temporaries) && AllowAdd(full, member ? member->Header : kNoMember)) {
                 HeldFile* held = ahead ? ahead->Turn(*file) : nullptr;
                 if (held && ahead->Pack(*held))
                     AddHeld(*held, full, written);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/file.h"
 #include "zav/filespec.h"
@@ -217,7 +218,10 @@ private:
     int CopyMember(const LzhMember& member);
     int WriteNew(const void* data, size_t n);
     int SeekNew(uint64_t pos);
-    bool IsTemporary(const std::string& fullName) const;
+    // The update's temporaries as full DOS paths, and whether a file to
+    // add is one of them.
+    std::vector<std::string> TemporaryPaths() const;
+    bool IsTemporary(const std::string& fullName, const std::vector<std::string>& temporaries) const;
 
     AddCheckHook allowAdd_;
     AfterAddHook afterAdd_;
