@@ -314,7 +314,7 @@ namespace {
 // that went, was renamed or replaced since is seen as before.
 class DirectoryNames {
 public:
-    const std::string* Find(const std::string& parent, const std::string& name) const {
+    const std::string* Find(const std::string& parent, const std::string& name) {
         auto it = names_.find(Key(parent, name));
         return it == names_.end() ? nullptr : &it->second;
     }
@@ -326,13 +326,15 @@ public:
 
 private:
     static constexpr size_t kMax = 512;
-    static std::string Key(const std::string& parent, const std::string& name) {
-        std::string k = parent;
-        k.push_back('\0');
-        k += name;
-        return k;
+    // Built in one buffer that is kept: a look-up allocates nothing.
+    const std::string& Key(const std::string& parent, const std::string& name) {
+        key_.assign(parent);
+        key_.push_back('\0');
+        key_ += name;
+        return key_;
     }
     std::unordered_map<std::string, std::string> names_;
+    std::string key_;
 };
 
 DirectoryNames& KnownDirectories() {
