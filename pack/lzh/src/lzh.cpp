@@ -664,22 +664,23 @@ int LzhWriter::SeekNew(uint64_t pos) {
     return 0;
 }
 
-std::vector<std::string> LzhWriter::TemporaryPaths() const {
-    std::vector<std::string> paths;
+LzhWriter::Temporaries LzhWriter::OwnTemporaries() const {
+    Temporaries own;
+    const std::string bare = ToUpper(SplitPath(ArchiveName.View()).Name);
+    own.names[0] = bare + ".)1(";
+    own.names[1] = bare + ".)2(";
     for (const std::string* t : {&oldTemp_, &newTemp_})
-        if (auto full = dos::FullDosPath(*t)) paths.push_back(std::move(*full));
-    return paths;
+        if (auto full = dos::FullDosPath(*t)) own.paths.push_back(std::move(*full));
+    return own;
 }
 
-bool LzhWriter::IsTemporary(const std::string& fullName, const std::vector<std::string>& temporaries) const {
+bool LzhWriter::IsTemporary(const std::string& fullName, const Temporaries& own) {
     // By the bare name, and by the full path: the update's own files are
     // never packed into it, however the list names them.
-    PathParts parts = SplitPath(ArchiveName.View());
-    std::string bare = ToUpper(parts.Name);
-    std::string upper = ToUpper(fullName);
-    if (upper == bare + ".)1(" || upper == bare + ".)2(") return true;
+    const std::string upper = ToUpper(fullName);
+    if (upper == own.names[0] || upper == own.names[1]) return true;
     auto full = dos::FullDosPath(fullName);
-    return full && std::find(temporaries.begin(), temporaries.end(), *full) != temporaries.end();
+    return full && std::find(own.paths.begin(), own.paths.end(), *full) != own.paths.end();
 }
 
 void LzhWriter::CompressFile(const std::string& fullName, LzhHeader& h) {
@@ -872,7 +873,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
     memberWorkersUsed_ = ahead ? ahead->Workers() : 0;
     FileSpec* file = list.Head;
     LzhMember* member = members.Head;
-    const std::vector<std::string> temporaries = TemporaryPaths();  // the same for every file
+    const Temporaries own = OwnTemporaries();  // the same for every file
     while (file || member) {
         bool takeFile = !member;
         if (file && member) {
@@ -884,7 +885,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             std::string full = file->FullName();
             static const LzhHeader kNoMember;
             LzhHeader written;
-            if (!IsTemporary(full, temporaries) && AllowAdd(full, member ? member->Header : kNoMember)) {
+            if (!IsTemporary(full, own) && AllowAdd(full, member ? member->Header : kNoMember)) {
                 HeldFile* held = ahead ? ahead->Turn(*file) : nullptr;
                 if (held && ahead->Pack(*held))
                     AddHeld(*held, full, written);

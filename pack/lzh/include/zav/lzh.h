@@ -218,10 +218,15 @@ private:
     int CopyMember(const LzhMember& member);
     int WriteNew(const void* data, size_t n);
     int SeekNew(uint64_t pos);
-    // The update's temporaries as full DOS paths, and whether a file to
-    // add is one of them.
-    std::vector<std::string> TemporaryPaths() const;
-    bool IsTemporary(const std::string& fullName, const std::vector<std::string>& temporaries) const;
+    // The update's own temporaries, by their bare names (upper case) and
+    // their full DOS paths, worked out once per update; and whether a file
+    // to add is one of them, however the list names it.
+    struct Temporaries {
+        std::string names[2];
+        std::vector<std::string> paths;
+    };
+    Temporaries OwnTemporaries() const;
+    static bool IsTemporary(const std::string& fullName, const Temporaries& own);
 
     AddCheckHook allowAdd_;
     AfterAddHook afterAdd_;
