@@ -232,14 +232,13 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
     // most names are found at the first.
     const std::string* tried[2] = {&name, nullptr};
     std::string lower, upper;
-    if (skipLower) lower = detail::LowerAscii(name);
     for (int k = 0; k < 3; ++k) {
         const std::string* spelling = &name;
-        if (k == 1) spelling = &(skipLower ? lower : (lower = detail::LowerAscii(name)));
+        if (k == 1) spelling = &(lower = detail::LowerAscii(name));
         if (k == 2) spelling = &(upper = detail::UpperAscii(name));
         if (k > 0 && (*spelling == *tried[0] || (tried[1] != nullptr && *spelling == *tried[1]))) continue;
         if (k == 1) tried[1] = spelling;
-        if (skipLower && *spelling == lower) continue;
+        if (skipLower && (k == 1 || *spelling == detail::LowerAscii(name))) continue;
         path.resize(at);
         path += *spelling;
         if (stat(path.c_str(), &st) == 0) return *spelling;
