@@ -394,15 +394,12 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
         }
         result.Path = folder + LongText(static_cast<int32_t>(number)) + ".MSG";
         const int rc = dos::RenameFile(temp, result.Path);
-        if (rc == 0) {
-            numbers.Take(number);
-            break;
-        }
-        if (rc != dos::kAccessDenied || !FileExists(result.Path)) {
+        if (rc != 0 && (rc != dos::kAccessDenied || !FileExists(result.Path))) {
             dos::DeleteFile(temp);
             dos::RunError(rc);
         }
-        numbers.Take(number);  // written meanwhile by another program
+        numbers.Take(number);  // ours now, or written meanwhile by another program
+        if (rc == 0) break;
         foreign = true;
         number = numbers.Next(number);
     }
