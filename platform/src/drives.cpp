@@ -354,28 +354,28 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
 
 void ForgetDirectories() { KnownDirectories().Clear(); }
 
-HostEntry Resolve(const std::string& dosPath, bool forCreate) {
+namespace {
+
+HostEntry ResolveLooked(const std::string& dosPath, bool forCreate, LastName lastName) {
     bool used = false;
-    HostEntry r = ResolveWith(dosPath, forCreate, true, used);
+    HostEntry r = ResolveWith(dosPath, forCreate, true, used, lastName);
     if (used && r.error != 0 && r.error != kFileNotFound) {
         // A remembered directory on the way is missing: it may have gone or
         // been renamed, so the host alone decides. (A last name that is not
         // there, or one to create, was looked for in a directory that was
         // just confirmed to be there.)
         KnownDirectories().Clear();
-        r = ResolveWith(dosPath, forCreate, false, used);
+        r = ResolveWith(dosPath, forCreate, false, used, lastName);
     }
     return r;
 }
 
+}  // namespace
+
+HostEntry Resolve(const std::string& dosPath, bool forCreate) { return ResolveLooked(dosPath, forCreate, LastName::kLooked); }
+
 HostEntry ResolveForExclusiveCreate(const std::string& dosPath) {
-    bool used = false;
-    HostEntry r = ResolveWith(dosPath, true, true, used, LastName::kExclusive);
-    if (used && r.error != 0 && r.error != kFileNotFound) {
-        KnownDirectories().Clear();
-        r = ResolveWith(dosPath, true, false, used, LastName::kExclusive);
-    }
-    return r;
+    return ResolveLooked(dosPath, true, LastName::kExclusive);
 }
 
 HostEntry ResolveAsSpelt(const std::string& dosPath) {
