@@ -29,6 +29,10 @@
 //   one that has gone makes the index be read again.
 // - Only a few directories are kept (least recently used first out), and a
 //   directory of more than kMaxEntries entries is never indexed.
+// - Several threads may work with files at once: the indexes are guarded by
+//   one lock, held through each use. Two threads changing one directory at
+//   the same moment are seen as a change by someone else would be, and
+//   the index goes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,6 +42,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 #include "hostpath.h"
@@ -121,6 +126,15 @@ Cache& C() {
     static Cache c;
     return c;
 }
+
+// Held through every use of the cache from outside this file. Recursive:
+// a VisitIndexed visitor may itself look a name up.
+std::recursive_mutex& CacheLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using CacheGuard = std::lock_guard<std::recursive_mutex>;
 
 Cache::iterator Find(const std::string& dir) {
     Cache& c = C();
@@ -209,6 +223,7 @@ Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexe
 }  // namespace
 
 std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err) {
+    CacheGuard guard(CacheLock());
     std::string base = dir == "/" ? "/" : dir + "/";
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<DirEntry> unindexed;
@@ -238,6 +253,7 @@ std::string FindByCase(const std::string& dir, const std::string& upper, struct 
 
 int VisitIndexed(const std::string& dir,
                  const std::function<void(const std::string& upper, const DirEntry&)>& visit) {
+    CacheGuard guard(CacheLock());
     std::vector<DirEntry> unindexed;
     int err = 0;
     Index* ix = Current(dir, err, unindexed);
@@ -251,6 +267,7 @@ int VisitIndexed(const std::string& dir,
 }
 
 uint64_t IndexMark(const std::string& dir) {
+    CacheGuard guard(CacheLock());
     std::vector<DirEntry> unindexed;
     int err = 0;
     const Index* ix = Current(dir, err, unindexed);
@@ -258,6 +275,7 @@ uint64_t IndexMark(const std::string& dir) {
 }
 
 int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+    CacheGuard guard(CacheLock());
     struct stat ds;
     int64_t readAt = 0;
     out.clear();
@@ -275,6 +293,7 @@ int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
 }
 
 DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
+    CacheGuard guard(CacheLock());
     struct stat ds;
     const auto it = Find(dir_);
     known_ = it != C().end() && it->held.Status(dir_, ds) == 0;
@@ -288,6 +307,7 @@ DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
 }
 
 void DirChange::Done(const std::string* added, unsigned char type, const std::string* removed) {
+    CacheGuard guard(CacheLock());
     auto it = Find(dir_);
     if (it == C().end()) return;
     Key before{before_.dev, before_.ino, before_.mtime, before_.ctime, before_.size};

@@ -20,12 +20,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -276,10 +278,10 @@ std::string LowerAscii(std::string s) {
 // the first path resolution.
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
+// The first resolution is made before any second thread works with files.
 void EnsureInit() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    static std::atomic<bool> done = false;
+    if (done.exchange(true)) return;
     IgnoreFileSizeSignal();
     EnsureLoaded();
 }
@@ -311,17 +313,27 @@ namespace {
 // answer from here is never trusted blindly: a resolution that fails below
 // a remembered directory is made again from the host alone, so a directory
 // that went, was renamed or replaced since is seen as before.
+//
+// Resolutions may run on several threads at once: the table is guarded.
 class DirectoryNames {
 public:
-    const std::string* Find(const std::string& parent, const std::string& name) {
+    // The host name of the directory into 'host'; false when none is kept.
+    bool Find(const std::string& parent, const std::string& name, std::string& host) {
+        std::lock_guard<std::mutex> guard(lock_);
         auto it = names_.find(Key(parent, name));
-        return it == names_.end() ? nullptr : &it->second;
+        if (it == names_.end()) return false;
+        host = it->second;
+        return true;
     }
     void Keep(const std::string& parent, const std::string& name, const std::string& host) {
+        std::lock_guard<std::mutex> guard(lock_);
         if (names_.size() >= kMax) names_.clear();
         names_[Key(parent, name)] = host;
     }
-    void Clear() { names_.clear(); }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        names_.clear();
+    }
 
 private:
     static constexpr size_t kMax = 512;
@@ -332,6 +344,7 @@ private:
         key_ += name;
         return key_;
     }
+    std::mutex lock_;
     std::unordered_map<std::string, std::string> names_;
     std::string key_;
 };
@@ -454,9 +467,9 @@ HostEntry ResolveWith(const std::string& dosPath, bool forCreate, bool remembere
         }
         const bool onTheWay = !last || lastName == LastName::kOnTheWay;
         if (onTheWay && remembered) {
-            if (const std::string* host = KnownDirectories().Find(cur, comps[i].name)) {
-                r.comps.push_back(*host);
-                AppendHost(cur, *host);
+            if (std::string host; KnownDirectories().Find(cur, comps[i].name, host)) {
+                AppendHost(cur, host);
+                r.comps.push_back(std::move(host));
                 known = false;
                 usedRemembered = true;
                 if (last) {

@@ -447,9 +447,9 @@ long long UnpackDosTime(uint32_t packed) {
     // Local time is converted by the hour: the C library looks at the zone
     // file again on every conversion, and the files of one packet or one
     // directory mostly share their hour. Zones change their offsets on the
-    // hour, so the minutes and seconds add on.
-    static uint32_t lastHour = 0xFFFFFFFFu;
-    static long long lastBase = 0;
+    // hour, so the minutes and seconds add on. Each thread keeps its own.
+    thread_local uint32_t lastHour = 0xFFFFFFFFu;
+    thread_local long long lastBase = 0;
     const uint32_t hour = packed >> 11;
     if (hour != lastHour) {
         struct tm tm {};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <optional>
 
 #include "dos/drives.h"
@@ -17,6 +18,7 @@ namespace dos {
 namespace {
 
 struct Hints {
+    std::mutex lock;  // a hint may come from any thread that resolves a path
     std::vector<std::string> pending;
     std::vector<std::string> written;
     bool handler = false;
@@ -43,6 +45,7 @@ void WriteAll(int fd, const std::string& text) {
 
 void AddHint(const std::string& text) {
     Hints& h = H();
+    std::lock_guard<std::mutex> guard(h.lock);
     if (std::find(h.pending.begin(), h.pending.end(), text) != h.pending.end() ||
         std::find(h.written.begin(), h.written.end(), text) != h.written.end())
         return;
@@ -53,10 +56,14 @@ void AddHint(const std::string& text) {
     }
 }
 
-std::vector<std::string> PendingHints() { return H().pending; }
+std::vector<std::string> PendingHints() {
+    std::lock_guard<std::mutex> guard(H().lock);
+    return H().pending;
+}
 
 void WriteHints() {
     Hints& h = H();
+    std::lock_guard<std::mutex> guard(h.lock);
     if (h.pending.empty()) return;
     StdFlush();
     std::string text;

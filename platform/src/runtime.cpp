@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,29 @@ std::vector<std::function<void()>>& Handlers() {
     return *h;
 }
 
+// A handler may be added from any thread; none is held while one runs.
+std::mutex& HandlersLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+// The handler added last, taken off the list; an empty one when none is left.
+std::function<void()> TakeLast() {
+    std::lock_guard<std::mutex> guard(HandlersLock());
+    auto& h = Handlers();
+    if (h.empty()) return {};
+    std::function<void()> f = std::move(h.back());
+    h.pop_back();
+    return f;
+}
+
 bool g_hooked = false;   // AtExitHook registered with std::atexit
 bool g_exiting = false;  // std::exit is running its handlers
 
 // Runs every handler once, the last registered first. A handler that adds
 // another gets it run too.
 void RunHandlers() {
-    auto& h = Handlers();
-    while (!h.empty()) {
-        std::function<void()> f = std::move(h.back());
-        h.pop_back();
-        if (f) f();
-    }
+    while (std::function<void()> f = TakeLast()) f();
 }
 
 void FlushAll() {
@@ -67,6 +79,8 @@ void WriteAll(int fd, const std::string& s) {
 }  // namespace
 
 void AddExitHandler(std::function<void()> handler) {
+    if (!handler) return;
+    std::lock_guard<std::mutex> guard(HandlersLock());
     if (!g_hooked) {
         g_hooked = true;
         std::atexit(AtExitHook);

@@ -1,6 +1,11 @@
 // DOS file and directory services: searches with wildcards and attribute
 // masks, make/remove directory, rename, delete, date, time and attributes.
 // Every call takes DOS paths and answers DOS error numbers.
+//
+// These calls, and those of file.h, may be made from several threads at
+// once: the names and listings the layer keeps are guarded. The drive
+// table and the current directories (drives.h) are set by one thread
+// before others work with files.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,97 @@
+// File calls made from several threads at once: the names and listings the
+// layer keeps must neither break (the thread-sanitizer stage runs this) nor
+// answer wrongly, however the threads' changes to one directory interleave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "dos/error.h"
+#include "dos/file.h"
+#include "dos/files.h"
+#include "dostree.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+class FilesFromThreads : public DosTree {
+protected:
+    static std::string Numbered(const char* stem, int i, const char* ext) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%04d%s", stem, i, ext);
+        return name;
+    }
+    // What a search of the directory reports, sorted.
+    static V Search(const std::string& mask) {
+        V names;
+        dos::SearchRec rec;
+        for (int rc = dos::FindFirst(mask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec))
+            names.push_back(rec.Name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(FilesFromThreads, DeletingCreatingAndLookingUpAtOnceGiveEveryAnswerRight) {
+    constexpr int kFiles = 300;
+    // Mixed-case host names: only the directory's index finds them.
+    for (int i = 0; i < kFiles; ++i) {
+        testsupport::WriteFile(root / "Game/Shared" / Numbered("Old", i, ".Msg"), "old");
+        testsupport::WriteFile(root / "Game/Other" / Numbered("Kept", i, ".Dat"), "kept");
+    }
+
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    // Deletes the odd old files.
+    threads.emplace_back([&] {
+        for (int i = 1; i < kFiles; i += 2)
+            if (dos::DeleteFile(Dos(root / "Game/Shared") + "\\" + Numbered("OLD", i, ".MSG")) != 0) ++failures[0];
+    });
+    // Looks the even ones up, each found in its own spelling.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kFiles; i += 2) {
+            dos::SearchRec rec;
+            if (dos::FindFirst("SHARED\\" + Numbered("OLD", i, ".MSG"), dos::kArchive, rec) != 0 ||
+                rec.Spelling != Numbered("Old", i, ".Msg"))
+                ++failures[1];
+        }
+    });
+    // Makes new files in the same directory, each under a name of its own.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kFiles / 2; ++i) {
+            dos::File f;
+            if (f.CreateNew("SHARED\\" + Numbered("NEW", i, ".MSG")) != 0 || f.Write("n", 1) != 0 || f.Close() != 0)
+                ++failures[2];
+        }
+    });
+    // Reads files of another directory through the same directories on the way.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kFiles; ++i) {
+            dos::File f;
+            char text[4];
+            if (f.OpenRead(Dos(root / "Game/Other") + "\\" + Numbered("KEPT", i, ".DAT")) != 0 ||
+                f.ReadExact(text, 4) != 0 || f.Close() != 0)
+                ++failures[3];
+        }
+    });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, (std::vector<int>{0, 0, 0, 0}));
+
+    V expected;
+    for (int i = 0; i < kFiles; i += 2) expected.push_back(Numbered("OLD", i, ".MSG"));
+    for (int i = 0; i < kFiles / 2; ++i) expected.push_back(Numbered("NEW", i, ".MSG"));
+    std::sort(expected.begin(), expected.end());
+    // The layer's own answers agree with the host's after the interleaved
+    // changes: a kept listing that missed one would show here.
+    EXPECT_EQ(Search("SHARED\\*.MSG"), expected);
+    for (int i = 1; i < 6; i += 2) {
+        dos::SearchRec rec;
+        EXPECT_EQ(dos::FindFirst("SHARED\\" + Numbered("OLD", i, ".MSG"), dos::kArchive, rec), dos::kFileNotFound);
+    }
+    dos::File again;
+    EXPECT_EQ(again.CreateNew("SHARED\\" + Numbered("NEW", 7, ".MSG")), dos::kFileExists);
+}
+
+}  // namespace
