@@ -1,5 +1,6 @@
 #include "crash_points.h"
 
+#include <atomic>
 #include <string>
 
 #include "dos/faults.h"
@@ -21,7 +22,7 @@ long CrashAfter() {
 }  // namespace
 
 void CrashPoint() {
-    static long passed = 0;
+    static std::atomic<long> passed = 0;  // counted on every thread
     if (CrashAfter() == 0) return;
     if (++passed < CrashAfter()) return;
     dos::EndAbruptly(86);

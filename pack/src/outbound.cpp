@@ -13,6 +13,7 @@
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "packer_driver.h"
+#include "packet_deletions.h"
 #include "packet_hooks.h"
 #include "packet_name.h"
 #include "recovery.h"
@@ -159,15 +160,6 @@ bool IsSkippedFileError(uint16_t code) {
            code == dos::kTooManyOpenFiles;
 }
 
-// Deletes a file that has gone into the packet (read-only or not, as the
-// game's own files may be); true when it is gone.
-bool DeletePacked(const std::string& path) {
-    const uint16_t rc = static_cast<uint16_t>(dos::DeleteFile(path));
-    if (rc == 0 || rc == dos::kFileNotFound) return true;
-    zav::EraseFile(path);
-    return !zav::FileExists(path);
-}
-
 // The packet's attaches are those of its destination, in the order of the
 // netmail folder's search.
 using Attaches = std::vector<OutboundAttach*>;
@@ -177,6 +169,21 @@ using Attaches = std::vector<OutboundAttach*>;
 // without harm (the file, packed already and attached by nothing, is left
 // for zavclean), so it need not reach the disk before the next packet.
 using Directories = std::set<std::string>;
+
+// The deletions of the packet sent last, under way while the next is made.
+PacketDeletions& Deletions() {
+    static PacketDeletions deletions;
+    return deletions;
+}
+
+// Waits for the deletions under way and reports what they left.
+void FinishDeletions(Directories& dirs) {
+    DeletionsDone done = Deletions().Finish();
+    for (const PackedAttach& kept : done.Kept)
+        Notice("ERROR: Could not delete " + zav::ShownText(zav::UpperText(zav::FileNamePart(kept.Message))) +
+               ", kept with " + zav::ShownText(kept.File));
+    dirs.merge(done.Directories);
+}
 
 void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config, Directories& dirs) {
     bool any = false;
@@ -195,8 +202,12 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         for (OutboundAttach* a : attaches) {
             a->Listed = false;
             a->Packed = false;
-            if (IsPacketPath(a->Path) || !NamesOneFile(a->Path) || !IsThere(a->Path)) continue;
+            if (IsPacketPath(a->Path) || !NamesOneFile(a->Path)) continue;
             const std::string stored = StoredName(a->Path);
+            // A file of a name the last packet's deletions have is found as
+            // they leave it (the same file may be attached twice).
+            if (Deletions().Pending(stored)) FinishDeletions(dirs);
+            if (!IsThere(a->Path)) continue;
             const bool inPacket = held.count(stored) != 0;
             const bool again = inPacket && IsInPacket(a->Path, held);
             if (!names.insert(stored).second || (inPacket && !again)) {
@@ -268,35 +279,24 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     // The packet is complete on disk. Its message goes first, so that an
     // interruption from here on never leaves packed files that nothing
     // sends: until the last deletion every file is still attached by its
-    // own message or inside an attached packet.
+    // own message or inside an attached packet. The last packet's
+    // deletions are done by then: the messages' deletions reach the disk
+    // before the next packet goes, since a message back after a crash
+    // would send its file once more.
+    FinishDeletions(dirs);
     if (!job.Existing && packedAny) SendPacket(job, config);
     if (!job.Existing && !packedAny) zav::EraseFile(job.Path);  // holds none of this run's files
 
+    std::vector<PackedAttach> packed;
     for (OutboundAttach* a : attaches) {
         if (!a->Listed) continue;
         if (!a->Packed) {
             Notice("Not packed, kept for the next run: " + zav::ShownText(a->Path));
             continue;
         }
-        // The message before its file: an attach never names a missing
-        // file. A message that stays keeps its file too (a copy is safe
-        // in the packet).
-        const std::string message = zav::Netmail().NetmailPath + a->MsgFile;
-        const bool gone = DeletePacked(message);
-        CrashPoint();
-        if (!gone) {
-            Notice("ERROR: Could not delete " + zav::ShownText(zav::UpperText(a->MsgFile)) + ", kept with " +
-                   zav::ShownText(a->Path));
-            continue;
-        }
-        DeletePacked(a->Path);
-        CrashPoint();
-        dirs.insert(zav::DirectoryPart(a->Path));
+        packed.push_back({zav::Netmail().NetmailPath + a->MsgFile, a->Path});
     }
-    // The messages' deletions reach the disk before the next packet: a
-    // message back after a crash would send its file once more.
-    dos::SyncDirectory(zav::Netmail().NetmailPath.empty() ? "." : zav::Netmail().NetmailPath);
-    CrashPoint();
+    if (!packed.empty()) Deletions().Start(std::move(packed), zav::Netmail().NetmailPath);
 
     if (job.Existing || !packedAny) Notice("File already attached.");
 }
@@ -377,12 +377,19 @@ void PackAndSend(const zav::PackerConfig& config) {
     Directories dirs;
     for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next)
         PackJob(*job, byDest[job->Dest], config, dirs);
+    FinishDeletions(dirs);
     for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
 }
 
 void RunPack(const zav::PackerConfig& config) {
     [[maybe_unused]] static const bool releaseOnExit = [] {
         dos::AddExitHandler(ReleaseLists);
+        // A run that ends early still completes the deletions under way
+        // (their packet has gone) before anything is torn down.
+        dos::AddExitHandler([] {
+            Directories dirs;
+            FinishDeletions(dirs);
+        });
         return true;
     }();
 

@@ -577,4 +577,25 @@ TEST_F(PackTest, ASubjectWithWildcardsOrNamingADirectoryIsLeftAlone) {
     EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "4.msg", "6.msg", "7.msg", "8.msg"}));
 }
 
+// One file attached for two destinations goes with the first packet, which
+// deletes it; the second destination's message finds no file and stays.
+// (The first packet's deletions run beside the second packet's work: the
+// answer must not depend on which is quicker.)
+TEST_F(PackTest, AFileAttachedForTwoDestinationsGoesWithTheFirst) {
+    Node("1:2/3", "C");
+    Node("1:2/4", "C");
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    WriteMessage(3, "ZAV Inter-BBS", "G:\\OUT\\ZZZ00101.REP", {1, 2, 4}, kGameAttr);
+    GameFile(4, "ZZZ00201.REP", {1, 2, 4});
+    const RunResult r = Zavpack("/P");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> packets = UpdatedPackets(r.out);
+    ASSERT_EQ(packets.size(), 2u) << r.out;
+    using Members = std::map<std::string, std::string>;
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[0])), (Members{{"zzz00101.rep", Contents("ZZZ00101.REP")}}));
+    EXPECT_EQ(ArchiveMembers(PacketFile(packets[1])), (Members{{"zzz00201.rep", Contents("ZZZ00201.REP")}}));
+    EXPECT_EQ(NetmailNames(), (std::vector<std::string>{"3.msg", "5.msg", "6.msg"}));
+}
+
 }  // namespace

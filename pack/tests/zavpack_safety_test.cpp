@@ -203,6 +203,26 @@ TEST_F(SafetyTest, AReadFailureAmongFilesReadAheadFailsThePacket) {
     EXPECT_EQ(List("ROUTE"), std::vector<std::string>{});
 }
 
+// A packet that fails after another was sent ends the run, but the sent
+// packet's deletions, under way meanwhile, are completed and reported.
+TEST_F(SafetyTest, APacketThatFailsAfterOneWasSentLeavesThatOneDone) {
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    GameFile(3, "ZZZ00102.RET", {1, 2, 3});
+    GameFile(4, "ZZZ00201.REP", {1, 2, 4});
+    const RunResult r = Zavpack("/P", Faults({{"FAULTSHIM_READ", "ZZZ00201.REP"},
+                                              {"FAULTSHIM_UNLINK", "3.msg:" + std::to_string(EBUSY)}}));
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find(Notice("ERROR: Pack failed due to error: 100")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Notice("ERROR: Could not delete 3.MSG, kept with G:\\OUT\\ZZZ00102.RET")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(List("OUT"), (std::vector<std::string>{"ZZZ00102.RET", "ZZZ00201.REP"}));
+    EXPECT_EQ(List("NETMAIL"), (std::vector<std::string>{"3.msg", "4.msg", "5.msg"}));
+    ASSERT_EQ(Packets().size(), 1u);
+    EXPECT_EQ(Packets().begin()->second.size(), 2u);
+}
+
 // A game message that cannot be deleted keeps its file: no message ever
 // attaches a missing file (the packet holds a copy).
 TEST_F(SafetyTest, AMessageThatCannotBeDeletedKeepsItsFile) {

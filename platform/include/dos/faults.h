@@ -11,9 +11,10 @@ namespace dos {
 // settings file: a seam is armed by the test that runs the program.
 std::string FaultSeam(const char* variable);
 
-// Ends the program at once with the exit code: standard output is flushed,
-// no exit handler runs, nothing is closed or cleaned up, so that the disk
-// stays as the interruption left it.
+// Ends the program at once with the exit code: standard output is flushed
+// (when called on the main thread, which alone writes it), no exit handler
+// runs, nothing is closed or cleaned up, so that the disk stays as the
+// interruption left it.
 [[noreturn]] void EndAbruptly(int code);
 
 }  // namespace dos

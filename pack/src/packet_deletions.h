@@ -1,0 +1,63 @@
+// The deletions that follow a sent packet: each packed file's game message,
+// then the file, then a flush of the netmail folder, so that no message
+// comes back after a crash to send its file once more.
+//
+// They run on a thread of their own while the calling thread reads and
+// packs the next packet: on a busy folder they are a third of a run. The
+// calling thread waits for them (Finish) before it sends the next packet
+// (whose message goes into the same folder), before it lists a file whose
+// name one of them has, and before the run ends, so at most one packet's
+// deletions are ever in flight and each packet's order stays as it was.
+#pragma once
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zav::pack {
+
+// A file that went into the packet, with the message that attached it.
+struct PackedAttach {
+    std::string Message;  // the game message's DOS path
+    std::string File;     // the packed file's DOS path
+};
+
+// What one packet's deletions did.
+struct DeletionsDone {
+    std::vector<PackedAttach> Kept;  // message could not be deleted: it keeps its file
+    std::set<std::string> Directories;  // of the files deleted
+};
+
+class PacketDeletions {
+public:
+    PacketDeletions() = default;
+    ~PacketDeletions() { Wait(); }
+    PacketDeletions(const PacketDeletions&) = delete;
+    PacketDeletions& operator=(const PacketDeletions&) = delete;
+
+    // Starts deleting one packet's attaches. The deletions started before
+    // must have been finished.
+    void Start(std::vector<PackedAttach> attaches, std::string netmailFolder);
+    // Waits for the deletions started last and answers what they did
+    // (nothing when none are under way).
+    DeletionsDone Finish();
+    // Whether a deletion under way is of a file or message of this name
+    // (the upper-case file name, without its directory).
+    bool Pending(const std::string& name) const { return names_.count(name) != 0; }
+
+private:
+    void Wait();
+    void Run();
+
+    std::thread thread_;
+    std::vector<PackedAttach> attaches_;
+    std::string folder_;
+    std::set<std::string> names_;
+    DeletionsDone done_;  // the thread's until it is joined
+};
+
+// Deletes a file that has gone into a packet (read-only or not, as the
+// game's own files may be); true when it is gone.
+bool DeletePacked(const std::string& path);
+
+}  // namespace zav::pack
