@@ -679,6 +679,14 @@ bool LzhWriter::IsTemporary(const std::string& fullName, const Temporaries& own)
     // never packed into it, however the list names them.
     const std::string upper = ToUpper(fullName);
     if (upper == own.names[0] || upper == own.names[1]) return true;
+    // A path names a temporary only by its last name (as DOS reads it,
+    // without dots at its end): any other is not one, without the walk of
+    // its full path.
+    std::string_view last(upper);
+    const size_t cut = last.find_last_of("\\/:");
+    if (cut != std::string_view::npos) last.remove_prefix(cut + 1);
+    while (last.size() > 1 && last.back() == '.') last.remove_suffix(1);
+    if (last != own.names[0] && last != own.names[1]) return false;
     auto full = dos::FullDosPath(fullName);
     return full && std::find(own.paths.begin(), own.paths.end(), *full) != own.paths.end();
 }

@@ -335,6 +335,9 @@ TEST_F(Writer, TheUpdatesOwnFilesAreNeverPacked) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "A.TXT");
     EXPECT_EQ(names[1], ToUpper(DosPath(work_)) + "\\A.TXT");
+    // Named by a path of its own, with a dot at its end as DOS allows.
+    ASSERT_EQ(Add("PKT.ZAV", {DosPath(work_) + "\\.\\PKT.)2(."}), 0);
+    EXPECT_EQ(Names("PKT.ZAV").size(), 2u);
     ExpectNoTemporaries();
 }
 
