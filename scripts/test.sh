@@ -9,8 +9,9 @@
 #   3. the tests of what runs on several threads, with the thread sanitizer
 #      (the encoder codes on threads of its own, the writer packs small
 #      members on workers, the reader decodes them, the platform layer's
-#      file calls are made from several threads at once, and zavpack
-#      deletes one packet's files while it makes the next);
+#      file calls are made from several threads at once, the netmail
+#      folder's headers are read on a few, and zavpack deletes one packet's
+#      files while it makes the next);
 #   4. the fuzz targets (clang, libFuzzer), a few seconds each
 #      (ZAV_FUZZ_SECONDS, default 5);
 #   5. the Debian package (cpack) and a check of its file list.
@@ -127,9 +128,9 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 stage "thread sanitizer build of the threaded code and its tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test read_ahead_test threads_test \
-  zavpack_pack_test zavpack_safety_test
+  netmail_test zavpack_pack_test zavpack_safety_test
 TSAN_OPTIONS="halt_on_error=1:exitcode=86" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|PackTest|SafetyTest)\.'
+  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|NetmailFolderTest|PackTest|SafetyTest)\.'
 
 stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
 ./scripts/fuzz.sh "${ZAV_FUZZ_SECONDS:-5}"

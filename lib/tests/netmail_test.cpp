@@ -595,4 +595,36 @@ TEST_F(NetmailFolderTest, BadMessageFilesAreReportedNotRead) {
     EXPECT_EQ(h.NextReply, (uint16_t)((255 - 188) | ((255 - 189) << 8)));
 }
 
+// Many headers read at once (on threads where there are processors) are
+// those the one-at-a-time read gives, each in its file's place.
+TEST_F(NetmailFolderTest, ManyHeadersReadAtOnceComeInTheirOrder) {
+    std::vector<std::string> files;
+    for (int i = 1; i <= 400; ++i) {
+        const std::string name = std::to_string(i) + ".msg";
+        files.push_back(Netmail().NetmailPath + name);
+        if (i % 7 == 0) continue;  // missing
+        MsgHeader h{};
+        h.DestNode = static_cast<uint16_t>(i);
+        const MsgHeaderBytes bytes = SerializeMsgHeader(h);
+        std::string data(bytes.begin(), bytes.end());
+        if (i % 5 == 0) data.pop_back();  // one byte short
+        Put(name, data);
+    }
+    std::vector<MsgHeaderRead> reads;
+    ReadMsgHeaders(files, reads);
+    ASSERT_EQ(reads.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        MsgHeader one{};
+        EXPECT_EQ(reads[i].Result, ReadMsgHeader(files[i], one));
+        const int n = static_cast<int>(i) + 1;
+        EXPECT_EQ(reads[i].Result, n % 7 == 0   ? HeaderRead::OpenFailed
+                                   : n % 5 == 0 ? HeaderRead::ReadFailed
+                                                : HeaderRead::Ok);
+        if (reads[i].Result == HeaderRead::Ok) {
+            EXPECT_EQ(reads[i].Header.DestNode, n);
+        }
+    }
+}
+
 }  // namespace

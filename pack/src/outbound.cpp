@@ -1,5 +1,6 @@
 #include "outbound.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -301,6 +302,43 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     if (job.Existing || !packedAny) Notice("File already attached.");
 }
 
+// Takes one message of the folder, its header read: a game attach waiting
+// to go joins the list.
+void ScanMessage(const dos::FoundName& rec, const std::string& file, const zav::MsgHeaderRead& read) {
+    const std::string name = zav::UpperText(rec.Name);
+    switch (read.Result) {
+        case zav::HeaderRead::Ok: break;
+        case zav::HeaderRead::OpenFailed:
+            // One that another program took away since the folder was
+            // read is not there to pack, as a search would not have found
+            // it.
+            if (!zav::FileExists(file)) return;
+            Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
+        case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
+        case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + zav::ShownText(name), kExitNetmail);
+    }
+    const zav::MsgHeader& header = read.Header;
+    if (!zav::IsOutboundGameAttach(header)) return;
+    // A message the mailer has sent already (and kept, with the sent bit)
+    // is no longer waiting: its file has gone out, and a packet it attaches
+    // is never sent again.
+    if ((header.Attribute & kMsgSent) != 0) return;
+
+    std::string path =
+        zav::Bounded(zav::SqueezeText(zav::UpperText(zav::FieldText(header.Subject))), kMaxPath);
+    if (!path.empty() && path[0] == '^') {
+        zav::Netmail().MarkSubject = true;
+        path.erase(0, 1);
+    }
+    std::unique_ptr<OutboundAttach> a = NewEntry<OutboundAttach>();
+    a->Path = dos::AttachedFilePath(path);
+    a->Dest = {header.DestZone, header.DestNet, header.DestNode};
+    a->Orig = {header.OrigZone, header.OrigNet, header.OrigNode};
+    a->MsgNumber = MessageNumber(name);
+    a->MsgFile = rec.Spelling;  // deleted by the name that finds it at once
+    Outbound().Attaches.Append(std::move(a));
+}
+
 }  // namespace
 
 void ScanOutbound() {
@@ -309,40 +347,17 @@ void ScanOutbound() {
     // header is read at once anyway.
     std::vector<dos::FoundName> found;
     dos::ListNames(zav::Netmail().NetmailPath + "*.MSG", dos::kArchive, found);
-    for (const dos::FoundName& rec : found) {
-        const std::string name = zav::UpperText(rec.Name);
-        const std::string file = zav::Netmail().NetmailPath + rec.Spelling;
-        zav::MsgHeader header;
-        switch (zav::ReadMsgHeader(file, header)) {
-            case zav::HeaderRead::Ok: break;
-            case zav::HeaderRead::OpenFailed:
-                // One that another program took away since the folder was
-                // read is not there to pack, as a search would not have
-                // found it.
-                if (!zav::FileExists(file)) continue;
-                Fail("ERROR: Could not open " + zav::ShownText(name), kExitNetmail);
-            case zav::HeaderRead::ReadFailed: Fail("ERROR: Could not read " + zav::ShownText(name), kExitNetmail);
-            case zav::HeaderRead::CloseFailed: Fail("ERROR: Could not close " + zav::ShownText(name), kExitNetmail);
-        }
-        if (!zav::IsOutboundGameAttach(header)) continue;
-        // A message the mailer has sent already (and kept, with the sent
-        // bit) is no longer waiting: its file has gone out, and a packet it
-        // attaches is never sent again.
-        if ((header.Attribute & kMsgSent) != 0) continue;
-
-        std::string path =
-            zav::Bounded(zav::SqueezeText(zav::UpperText(zav::FieldText(header.Subject))), kMaxPath);
-        if (!path.empty() && path[0] == '^') {
-            zav::Netmail().MarkSubject = true;
-            path.erase(0, 1);
-        }
-        std::unique_ptr<OutboundAttach> a = NewEntry<OutboundAttach>();
-        a->Path = dos::AttachedFilePath(path);
-        a->Dest = {header.DestZone, header.DestNet, header.DestNode};
-        a->Orig = {header.OrigZone, header.OrigNet, header.OrigNode};
-        a->MsgNumber = MessageNumber(name);
-        a->MsgFile = rec.Spelling;  // deleted by the name that finds it at once
-        Outbound().Attaches.Append(std::move(a));
+    // The headers are read a share at a time (a few threads at once), then
+    // taken in the folder's order.
+    constexpr size_t kShare = 1024;
+    std::vector<std::string> files;
+    std::vector<zav::MsgHeaderRead> reads;
+    for (size_t from = 0; from < found.size(); from += kShare) {
+        const size_t to = std::min(found.size(), from + kShare);
+        files.clear();
+        for (size_t i = from; i < to; ++i) files.push_back(zav::Netmail().NetmailPath + found[i].Spelling);
+        zav::ReadMsgHeaders(files, reads);
+        for (size_t i = from; i < to; ++i) ScanMessage(found[i], files[i - from], reads[i - from]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "zav/nodelist.h"
@@ -143,6 +144,15 @@ enum class HeaderRead { Ok, OpenFailed, ReadFailed, CloseFailed };
 // Opens the message (read only), reads its first 190 bytes, closes it.
 // A file shorter than a header gives ReadFailed.
 HeaderRead ReadMsgHeader(const std::string& fileName, MsgHeader& header);
+
+// ReadMsgHeader for many messages, answered in their order. A folder of
+// thousands of messages is mostly opens of small files, so a few threads
+// read at once where the machine has the processors.
+struct MsgHeaderRead {
+    HeaderRead Result = HeaderRead::Ok;
+    MsgHeader Header{};
+};
+void ReadMsgHeaders(const std::vector<std::string>& fileNames, std::vector<MsgHeaderRead>& reads);
 
 // The characters of a zero-terminated field up to its first zero byte, at
 // most width - 1 of them.
