@@ -122,16 +122,18 @@ uint64_t NewListingMark() {
 
 using Cache = std::list<Index>;  // most recently used first
 
+// Never destroyed: a thread may still be at work with files while the
+// program exits.
 Cache& C() {
-    static Cache c;
-    return c;
+    static auto* c = new Cache;
+    return *c;
 }
 
 // Held through every use of the cache from outside this file. Recursive:
 // a VisitIndexed visitor may itself look a name up.
 std::recursive_mutex& CacheLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 using CacheGuard = std::lock_guard<std::recursive_mutex>;

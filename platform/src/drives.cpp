@@ -53,9 +53,11 @@ struct Table {
     bool fromSettings = false;      // loaded from the setting, not from a test's text
 };
 
+// Never destroyed, as the layer's other tables: a thread may still be at
+// work with files while the program exits.
 Table& T() {
-    static Table t;
-    return t;
+    static auto* t = new Table;
+    return *t;
 }
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
@@ -350,8 +352,8 @@ private:
 };
 
 DirectoryNames& KnownDirectories() {
-    static DirectoryNames names;
-    return names;
+    static auto* names = new DirectoryNames;  // lives through the program's exit
+    return *names;
 }
 
 // How the last name of a path is taken: looked up, spelt as it stands

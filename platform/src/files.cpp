@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -424,10 +425,27 @@ uint32_t PackDosTime(int year, int month, int day, int hour, int min, int sec) {
            (static_cast<uint32_t>(min & 63) << 5) | static_cast<uint32_t>((sec / 2) & 31);
 }
 
+namespace {
+
+// The C library reads the zone (tzset) inside each conversion under a lock
+// of its own that the thread sanitizer cannot see; the conversions of all
+// threads take this one as well, so that none is reported.
+std::mutex& LocalTimeLock() {
+    static auto* lock = new std::mutex;  // lives through the program's exit
+    return *lock;
+}
+
+}  // namespace
+
 uint32_t PackHostTime(long long unixSeconds) {
     time_t t = static_cast<time_t>(unixSeconds);
     struct tm tm;
-    if (!localtime_r(&t, &tm)) return PackDosTime(1980, 1, 1, 0, 0, 0);
+    bool converted;
+    {
+        std::lock_guard<std::mutex> guard(LocalTimeLock());
+        converted = localtime_r(&t, &tm) != nullptr;
+    }
+    if (!converted) return PackDosTime(1980, 1, 1, 0, 0, 0);
     if (tm.tm_year + 1900 > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
     return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
@@ -458,6 +476,7 @@ long long UnpackDosTime(uint32_t packed) {
         tm.tm_mday = static_cast<int>((packed >> 16) & 31);
         tm.tm_hour = static_cast<int>((packed >> 11) & 31);
         tm.tm_isdst = -1;
+        std::lock_guard<std::mutex> guard(LocalTimeLock());
         lastBase = static_cast<long long>(mktime(&tm));
         lastHour = hour;
     }
