@@ -267,6 +267,10 @@ public:
     // A block whose running CRC is known already (decoded ahead).
     int Put(const uint8_t* data, size_t n, uint16_t crcAfter) {
         if (int rc = f_.Write(data, n)) return rc;
+        return Written(n, crcAfter);
+    }
+    // A block written to the file already (ahead of its turn).
+    int Written(size_t n, uint16_t crcAfter) {
         r_.Crc = crcAfter;
         done_ += static_cast<uint32_t>(n);
         if (!r_.Progress(done_, total_)) return kLzhStopped;
@@ -291,13 +295,6 @@ int MapCreateError(int rc) {
     }
 }
 
-// The directory a member's file goes to, as a DOS directory for names
-// made beside it.
-std::string OutputDirectory(const std::string& outName) {
-    if (DirectoryPart(outName) == "\\") return "\\";
-    return WithTrailingBackslash(DirectoryPart(outName));
-}
-
 // Fresh temporary names beside the output until `take` takes one (answers
 // anything but `taken`), 64 at most; tempName is left empty when none was.
 // Spelt as the host will spell them, so that every later look-up of the
@@ -319,6 +316,11 @@ int PublishTemporary(dos::File& out, const std::string& dir, std::string& tempNa
 }
 
 }  // namespace
+
+std::string LzhReader::OutputDirectory(const std::string& outName) {
+    if (DirectoryPart(outName) == "\\") return "\\";
+    return WithTrailingBackslash(DirectoryPart(outName));
+}
 
 // Makes the file a member is written to, where nobody sees it until it is
 // complete: a file with no name yet where the host can make one (it is
@@ -357,7 +359,7 @@ int LzhReader::CreateOutput(const std::string& outName, dos::File& out, std::str
     return MapCreateError(rc);
 }
 
-int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName, const HeldMember* held) {
+int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName, HeldMember* held) {
     const LzhHeader& h = member.Header;
     MadeNewFile = false;
     // An unknown method is refused before anything is written.
@@ -374,17 +376,28 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     }
     dos::File out;
     std::string temp;
-    if (int rc = CreateOutput(outName, out, temp)) return rc;
+    // A file written ahead (unnamed, unseen) is taken as it is.
+    const bool writtenAhead = held && held->Out.IsOpen() && held->OutDir == OutputDirectory(outName);
+    if (writtenAhead) {
+        out = std::move(held->Out);
+    } else if (int rc = CreateOutput(outName, out, temp)) {
+        return rc;
+    }
 
     Crc = 0;
     int rc = 0;
     OutputFile sink(*this, out, h.OrigSize);
     if (held) {
-        // The blocks as the decoder gave them, each written and reported
-        // as it would have been, then the decoder's own result.
+        // The blocks as the decoder gave them, each written (or found
+        // written ahead, up to a write that failed) and reported as it
+        // would have been, then the decoder's own result.
         const uint8_t* data = held->Data.get();
         for (int i = 0; i < held->PutCount && rc == 0; ++i) {
-            rc = sink.Put(data, held->PutSize[i], held->PutCrc[i]);
+            if (!writtenAhead) {
+                rc = sink.Put(data, held->PutSize[i], held->PutCrc[i]);
+            } else {
+                rc = i < held->Written ? sink.Written(held->PutSize[i], held->PutCrc[i]) : held->WriteRc;
+            }
             data += held->PutSize[i];
         }
         if (rc == 0) rc = held->Rc;
@@ -403,7 +416,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     }
     // The member's date and time go on while the file is open (a move into
     // place keeps them).
-    if (rc == 0) out.SetTime(h.PackedTime());
+    if (rc == 0 && !(writtenAhead && held->TimeSet)) out.SetTime(h.PackedTime());
     if (temp.empty()) {
         // An unnamed file: one that failed is gone once closed. A complete
         // one takes its name while still open, a new name (the usual case)

@@ -50,6 +50,11 @@ void LzhReader::HeldMember::Release() {
 
 void LzhReader::HeldMember::Reset() {
     Release();
+    if (Out.IsOpen()) Out.Close();  // an unnamed file left unused goes with it
+    OutDir.clear();
+    Written = 0;
+    WriteRc = 0;
+    TimeSet = false;
     Member = nullptr;
     What = Kind::kStream;
     PackedRead = 0;
@@ -82,6 +87,8 @@ std::unique_ptr<LzhReader::ReadAhead> LzhReader::ReadAhead::Make(LzhReader& read
     std::unique_ptr<ReadAhead> a = TryMake<ReadAhead>();
     if (!a) return nullptr;
     a->reader_ = &reader;
+    a->writeAhead_ = reader.unnamedOutput_;
+    a->restorePaths_ = reader.HasOption(lzhRestorePaths);
     a->decoder_ = TryMake<lh1::Decoder>();
     if (!a->decoder_) return nullptr;
     ReadAhead& ahead = *a;
@@ -185,6 +192,31 @@ void LzhReader::ReadAhead::DecodeMember(HeldMember& held, lh1::Decoder& decoder)
     const int rc = decoder.Decode(in, out, h.OrigSize);
     held.Complete = rc != kRecordFull && !ring_.Stopping().load(std::memory_order_relaxed);
     held.Rc = rc;
+    if (held.Complete && writeAhead_) WriteAhead(held);
+}
+
+// Makes the member's file, unnamed, and writes the decoded blocks to it as
+// its turn would, up to a write that fails. Where no unnamed file can be
+// made, none is: its turn then makes the file as it always has.
+void LzhReader::ReadAhead::WriteAhead(HeldMember& held) const {
+    const LzhHeader& h = held.Member->Header;
+    const std::string outName = OutputName(h.Name.View(), restorePaths_);
+    if (outName.empty()) return;
+    held.OutDir = OutputDirectory(outName);
+    if (held.Out.CreateUnnamed(held.OutDir) != 0) return;
+    const uint8_t* data = held.Data.get();
+    for (int i = 0; i < held.PutCount; ++i) {
+        if (const int rc = held.Out.Write(data, held.PutSize[i])) {
+            held.WriteRc = rc;
+            return;
+        }
+        data += held.PutSize[i];
+        ++held.Written;
+    }
+    if (held.Rc == 0) {
+        held.Out.SetTime(h.PackedTime());
+        held.TimeSet = true;
+    }
 }
 
 }  // namespace zav

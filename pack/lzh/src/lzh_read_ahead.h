@@ -3,12 +3,15 @@
 // -lh1- members from the archive and a few worker threads decode them into
 // memory with decoders of their own, noting what the streaming path would
 // have done (each block handed on, the running CRC, the decoder's result).
-// At each member's turn the calling thread only makes the file, writes the
-// bytes and names it. Private to the codec.
+// Where the host makes unnamed files, the worker also makes the member's
+// file and writes it, unseen: at each member's turn the calling thread then
+// only names it (else it makes the file, writes the bytes and names it).
+// Private to the codec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ahead_ring.h"
@@ -44,6 +47,12 @@ struct LzhReader::HeldMember {
     int PutCount = 0;
     int Rc = 0;              // the decoder's result: the blocks above, then this
     bool Complete = false;   // the record above is whole (not stopped part-way)
+    // Its file, made unnamed and written ahead, when the host could.
+    dos::File Out;
+    std::string OutDir;  // the directory it was made for
+    int Written = 0;     // the blocks written to it
+    int WriteRc = 0;     // the error of the write after those, if one failed
+    bool TimeSet = false;  // its date and time are on it
 
     void Release();  // the blocks go
     void Reset();
@@ -89,10 +98,13 @@ private:
     void TopUp();
     void ReadPacked(HeldMember& held);
     void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
+    void WriteAhead(HeldMember& held) const;
 
     LzhReader* reader_ = nullptr;
     const LzhMember* next_ = nullptr;  // the list entry to read next
     size_t heldBytes_ = 0;
+    bool writeAhead_ = false;    // the files are made ahead (unnamed ones)
+    bool restorePaths_ = false;  // the reader's option, as the names are made
     std::unique_ptr<lh1::Decoder> decoder_;  // the calling thread's, for a member it decodes itself
     AheadRing<HeldMember, Worker, kMaxAhead, kMaxWorkers> ring_;
 };

@@ -3,6 +3,7 @@
 // with its arguments and in its order, the errors, stops and memory running
 // out are as when each member is decoded at its turn.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ struct Case {
     std::function<bool(const std::string& out)> refuse = nullptr;
     std::function<bool(const std::string& out, uint32_t done)> stop = nullptr;
     bool goOn = true;  // the after-extract hook lets every error pass
+    rlim_t fileSizeLimit = 0;  // writes fail beyond it (0: no limit)
 };
 
 std::vector<Case> Cases() {
@@ -160,6 +162,17 @@ std::vector<Case> Cases() {
         v.push_back(c);
     }
     {
+        // Writes that fail part-way (a file-size limit) for the members of
+        // several blocks: each fails at the same block, with error 101.
+        Case c;
+        c.what = "writes that fail";
+        auto pieces = SmallPieces(40, 19);
+        for (int i : {2, 3, 17, 30}) pieces[static_cast<size_t>(i)].data = MakeText(9000, i);
+        c.archive = Archive(pieces);
+        c.fileSizeLimit = 6000;
+        v.push_back(c);
+    }
+    {
         // The archive ends inside the last member's data, with no end marker.
         Case c;
         c.what = "archive cut short";
@@ -227,7 +240,14 @@ protected:
                             std::to_string(a.MadeNewFile));
             return c.goOn || a.ErrorCode == 0;
         });
+        struct rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.fileSizeLimit != 0) {
+            const struct rlimit limited = {c.fileSizeLimit, before.rlim_max};
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
         r->Extract("*.*");
+        setrlimit(RLIMIT_FSIZE, &before);
         o.rc = r->TakeError();
         o.endMarkMissing = r->EndMarkMissing;
         o.used = r->ExtractWorkersUsed();
@@ -300,6 +320,10 @@ TEST_F(ReadAhead, TheCasesHoldTheirFaults) {
     Outcome cut = ExtractWith(0, find("archive cut short"), "C");
     EXPECT_TRUE(cut.endMarkMissing);
     EXPECT_EQ(cut.rc, kLzhShortRead);
+    Outcome failed = ExtractWith(0, find("writes that fail"), "W");
+    EXPECT_TRUE(has(failed.log, "after R1017.TXT error " + std::to_string(dos::kDiskWriteError) + " new 0"));
+    EXPECT_FALSE(fs::exists(Host("W/r1017.txt")));
+    EXPECT_TRUE(fs::exists(Host("W/r1018.txt")));
 }
 
 TEST_F(ReadAhead, NoWorkersForTwoMembersOrFewerNorWithoutSmallPackedOnes) {

@@ -151,10 +151,14 @@ private:
     class ReadAhead;
     struct HeldMember;
 
-    // `held`, when given, is the member decoded ahead; else it is decoded
-    // (or copied) from the archive as it is written.
-    int ExtractMember(const LzhMember& member, const std::string& outName, const HeldMember* held);
+    // `held`, when given, is the member decoded ahead (and maybe written
+    // ahead to an unnamed file); else it is decoded (or copied) from the
+    // archive as it is written.
+    int ExtractMember(const LzhMember& member, const std::string& outName, HeldMember* held);
     int CreateOutput(const std::string& outName, dos::File& out, std::string& tempName);
+    // The directory a member's file goes to, as a DOS directory for names
+    // made beside it.
+    static std::string OutputDirectory(const std::string& outName);
 
     ArchiveHook onArchive_;
     FileHook onFile_;
