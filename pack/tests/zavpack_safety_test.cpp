@@ -334,8 +334,12 @@ TEST_F(SafetyTest, ADamagedMemberKeepsTheOlderFile) {
 // names. Both ways give the same files, replace older ones the same way,
 // keep an older file from a damaged member and leave no temporary.
 TEST_F(SafetyTest, MembersComeOutAlikeWithAndWithoutUnnamedFiles) {
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed files" : "temporaries");
+    // Unnamed files named by their descriptors, or through /proc where the
+    // kernel refuses that; temporaries where no unnamed file can be made.
+    const std::map<std::string, std::string> ways[] = {
+        {}, {{"FAULTSHIM_EMPTYLINK", std::to_string(ENOENT)}}, {{"FAULTSHIM_TMPFILE", std::to_string(EOPNOTSUPP)}}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.empty() ? "unnamed files" : way.begin()->first);
         fs::remove_all(Host("INBOUND"));
         fs::create_directories(Host("INBOUND"));
         Install();
@@ -344,8 +348,7 @@ TEST_F(SafetyTest, MembersComeOutAlikeWithAndWithoutUnnamedFiles) {
         WriteFile(Host("INBOUND/PKTAAAAA.ZAV"), StoredPacket({{"NEW.ATK", "new"}, {"MIXED.RET", "newer"}}));
         WriteFile(Host("INBOUND/PKTBBBBB.ZAV"),
                   StoredPacket({{.name = "ZZZ00101.REP", .data = "damaged contents", .badCrc = true}}));
-        const RunResult r =
-            unnamed ? Zavpack("/U") : Zavpack("/U", Faults({{"FAULTSHIM_TMPFILE", std::to_string(EOPNOTSUPP)}}));
+        const RunResult r = way.empty() ? Zavpack("/U") : Zavpack("/U", Faults(way));
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"Mixed.Ret", "ZZZ00101.REP", "new.atk", "pktbbbbb.bad"}));
         EXPECT_EQ(ReadFile(Host("INBOUND/Mixed.Ret")), "newer");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -34,6 +35,24 @@ int OpenHost(const std::string& host, int flags, int& error) {
         }
     }
     return fd;
+}
+
+// Gives the unnamed file open on fd the host name; 0, or -1 with errno. By
+// the descriptor itself where the kernel lets the file's opener do that
+// (Linux 6.10 on, or with the privilege), else through its /proc entry,
+// which walks one path more.
+int LinkUnnamed(int fd, const std::string& host) {
+    static std::atomic<bool> byDescriptor = true;
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        // Refused (ENOENT or EPERM from an older kernel), or a real failure
+        // that the /proc way gives again.
+        if (errno != ENOENT && errno != EPERM) return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+    byDescriptor.store(false, std::memory_order_relaxed);  // the kernel refused it: not asked again
+    return 0;
 }
 
 }  // namespace
@@ -193,9 +212,8 @@ int File::Publish(const std::string& dosPath) {
     std::string dir, name;
     detail::SplitHostPath(e.host, dir, name);
     detail::DirChange change(dir);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     // A link never replaces an entry, one that appeared meanwhile included.
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, e.host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (LinkUnnamed(fd_, e.host) != 0)
         return errno == ENOENT ? kPathNotFound : errno == EEXIST ? kAccessDenied : FromErrno(errno);
     change.Added(name, DT_REG);
     host_ = e.host;

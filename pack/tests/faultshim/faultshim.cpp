@@ -10,6 +10,9 @@
 //   FAULTSHIM_SYNCFS=ERRNO       flushing a whole file system (syncfs) fails
 //   FAULTSHIM_TMPFILE=ERRNO      making a file with no name (O_TMPFILE) fails,
 //                                as on a file system that cannot
+//   FAULTSHIM_EMPTYLINK=ERRNO    naming such a file by its descriptor
+//                                (linkat with AT_EMPTY_PATH) fails, as on a
+//                                kernel that allows it only with a privilege
 // Everything else goes to the C library unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,6 +75,11 @@ int SyncFsFault() {
 
 int TmpFileFault() {
     static const int error = ErrorIn("FAULTSHIM_TMPFILE");
+    return error;
+}
+
+int EmptyLinkFault() {
+    static const int error = ErrorIn("FAULTSHIM_EMPTYLINK");
     return error;
 }
 
@@ -187,6 +195,16 @@ int unlinkat(int dirfd, const char* path, int flags) {
     using Fn = int (*)(int, const char*, int);
     static Fn next = Next<Fn>("unlinkat");
     return next(dirfd, path, flags);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    if ((flags & AT_EMPTY_PATH) != 0 && EmptyLinkFault() != 0) {
+        errno = EmptyLinkFault();
+        return -1;
+    }
+    using Fn = int (*)(int, const char*, int, const char*, int);
+    static Fn next = Next<Fn>("linkat");
+    return next(fromDir, from, toDir, to, flags);
 }
 
 int syncfs(int fd) {
