@@ -90,6 +90,11 @@ public:
         return workers_;
     }
     int Workers() const { return workers_; }
+    // Each worker's place, its tool in it (for the owner, once stopped).
+    template <class F>
+    void EachWorker(F f) {
+        for (Worker& w : pool_) f(w);
+    }
 
     // The workers end, whatever they were doing (their work sees
     // Stopping()). The owner stops them before what their work uses goes.

@@ -8,6 +8,7 @@
 #include "dos/files.h"
 #include "dos/replace.h"
 #include "dos/tempname.h"
+#include "encoder_pool.h"
 #include "lzh_ahead.h"
 #include "lzh_read_ahead.h"
 #include "zav/lh1_encoder.h"
@@ -579,7 +580,7 @@ int LzhWriter::CreateInit(std::string_view name) {
 void LzhWriter::FreeBuffers() {
     outBuf_.reset();
     ioBuf_.reset();
-    encoder_.reset();
+    KeepEncoder(std::move(encoder_));
     outUsed_ = 0;
 }
 
@@ -616,7 +617,7 @@ bool LzhWriter::BeginUpdate() {
     newPos_ = 0;
     outUsed_ = 0;
     outBuf_ = TryBlock(kOutBufSize);
-    if (outBuf_) encoder_ = TryMake<lh1::Encoder>();
+    if (outBuf_) encoder_ = TakeEncoder();
     if (encoder_) ioBuf_ = TryBlock(kBlock);
     if (!ioBuf_) {
         RollBack();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/file.h"
+#include "encoder_pool.h"
 
 namespace zav {
 
@@ -73,7 +74,7 @@ std::unique_ptr<LzhWriter::Ahead> LzhWriter::Ahead::Make(LzhWriter& writer, cons
     const int workers = a->ring_.Start(
         want,
         [](Worker& w) {
-            w.encoder = TryMake<lh1::Encoder>();
+            w.encoder = TakeEncoder();
             w.staging = TryBlock(kStagingSize);
             if (!w.encoder || !w.staging) return false;
             w.encoder->UseThreads(false);  // the members share the processors out
@@ -86,7 +87,10 @@ std::unique_ptr<LzhWriter::Ahead> LzhWriter::Ahead::Make(LzhWriter& writer, cons
     return a;
 }
 
-LzhWriter::Ahead::~Ahead() { ring_.Stop(); }
+LzhWriter::Ahead::~Ahead() {
+    ring_.Stop();
+    ring_.EachWorker([](Worker& w) { KeepEncoder(std::move(w.encoder)); });
+}
 
 LzhWriter::HeldFile* LzhWriter::Ahead::Turn(const FileSpec& file) {
     // The ring holds list entries one after another from an earlier turn

@@ -1,0 +1,48 @@
+#include "encoder_pool.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "zav/owned.h"
+
+namespace zav {
+
+namespace {
+
+// As many as one update uses: the writer's own and its workers'.
+constexpr size_t kMaxKept = 4;
+
+struct Kept {
+    std::mutex lock;
+    std::vector<std::unique_ptr<lh1::Encoder>> encoders;
+};
+
+// Never destroyed: an update may still end while the program exits.
+Kept& K() {
+    static auto* kept = new Kept;
+    return *kept;
+}
+
+}  // namespace
+
+std::unique_ptr<lh1::Encoder> TakeEncoder() {
+    {
+        std::lock_guard<std::mutex> guard(K().lock);
+        if (!K().encoders.empty()) {
+            std::unique_ptr<lh1::Encoder> e = std::move(K().encoders.back());
+            K().encoders.pop_back();
+            return e;
+        }
+    }
+    return TryMake<lh1::Encoder>();
+}
+
+void KeepEncoder(std::unique_ptr<lh1::Encoder> encoder) {
+    if (!encoder) return;
+    encoder->UseThreads(true);
+    std::lock_guard<std::mutex> guard(K().lock);
+    if (K().encoders.size() < kMaxKept) K().encoders.push_back(std::move(encoder));
+}
+
+}  // namespace zav
