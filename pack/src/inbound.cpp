@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <set>
+#include <utility>
 
+#include "background_work.h"
 #include "crash_points.h"
 #include "dos/drives.h"
 #include "dos/files.h"
@@ -92,8 +94,10 @@ std::string UnpackFailure(uint16_t error) {
 
 // Why no member of the packet may be extracted here, or "" when all may:
 // one would replace a file of the game's own or a stored message, or has a
-// name that no DOS program could create.
-std::string RefusedMember(const std::string& packet, bool messagesHere) {
+// name that no DOS program could create. `named` tells whether a member
+// would come out under the name `name`.
+std::string RefusedMember(const std::string& packet, bool messagesHere, const std::string& name, bool& named) {
+    named = false;
     std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
     if (!archive) return "";  // the extraction reports it
     zav::LzhMemberList members;
@@ -102,6 +106,7 @@ std::string RefusedMember(const std::string& packet, bool messagesHere) {
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;
+        named = named || (!name.empty() && zav::UpperText(out) == zav::UpperText(name));
         if (!dos::IsValidDosName(out)) return "holds a name no DOS program can make (" + zav::ShownText(out) + ")";
         if (IsGameOwnFile(out)) return "holds " + zav::UpperText(out) + ", a file of the game's own";
         if (messagesHere && dos::WildcardMatch("*.MSG", zav::UpperText(out)))
@@ -123,12 +128,45 @@ void RemoveExtractionLeftovers() {
 }
 
 // Unpacks the packets of the current directory, the inbound directory.
+//
+// What came out of a packet reaches the disk before the packet goes: all
+// of its files in one flush of the file system, their names with them.
+// The flush runs on a thread of its own while the next packet is
+// unpacked (on a disk it is most of the time); the packet is deleted once
+// it is done, before the next one's flush starts. When it fails the packet
+// stays for the next run.
 void UnpackHere(const std::string& inboundDir, bool messagesHere) {
     RemoveExtractionLeftovers();
+    BackgroundWork flush;
+    std::string flushing;  // the packet whose files are being flushed
+    int flushed = 0;       // how that went
+    auto deleteFlushed = [&] {
+        if (flushing.empty()) return;
+        flush.Wait();
+        const std::string done = std::exchange(flushing, std::string());
+        if (flushed != 0) {
+            Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + done) +
+                   " to the disk (error " + zav::LongText(flushed) + "), the packet is kept");
+            return;
+        }
+        zav::EraseFile(done);
+        if (zav::FileExists(done)) {
+            Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done));
+        } else {
+            dos::SyncDirectory(".");
+        }
+        CrashPoint();
+    };
+
     PacketQueue packets;
     std::string name;
     while (packets.Next(name)) {
-        if (const std::string refused = RefusedMember(name, messagesHere); !refused.empty()) {
+        bool namesFlushing = false;
+        const std::string refused = RefusedMember(name, messagesHere, flushing, namesFlushing);
+        // A member named as the packet still to be deleted must not be
+        // taken for it.
+        if (namesFlushing) deleteFlushed();
+        if (!refused.empty()) {
             SetAside(inboundDir, name, refused);
             continue;
         }
@@ -169,22 +207,11 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
             SetAside(inboundDir, name, UnpackFailure(zav::kLzhShortRead) + ": it ends without its end mark");
             continue;
         }
-        // What came out reaches the disk before the packet goes: all of
-        // the packet's files in one flush of the file system, their names
-        // with them. When that fails the packet stays for the next run.
-        if (const int rc = dos::SyncFileSystem("."); rc != 0) {
-            Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + name) +
-                   " to the disk (error " + zav::LongText(rc) + "), the packet is kept");
-            continue;
-        }
-        zav::EraseFile(name);
-        if (zav::FileExists(name)) {
-            Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + name));
-        } else {
-            dos::SyncDirectory(".");
-        }
-        CrashPoint();
+        deleteFlushed();
+        flushing = name;
+        flush.Start([&flushed] { flushed = dos::SyncFileSystem("."); });
     }
+    deleteFlushed();
 }
 
 }  // namespace

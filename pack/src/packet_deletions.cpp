@@ -1,6 +1,5 @@
 #include "packet_deletions.h"
 
-#include <system_error>
 #include <utility>
 
 #include "crash_points.h"
@@ -19,7 +18,7 @@ bool DeletePacked(const std::string& path) {
 }
 
 void PacketDeletions::Start(std::vector<PackedAttach> attaches, std::string netmailFolder) {
-    Wait();
+    work_.Wait();
     attaches_ = std::move(attaches);
     folder_ = std::move(netmailFolder);
     done_ = {};
@@ -28,22 +27,14 @@ void PacketDeletions::Start(std::vector<PackedAttach> attaches, std::string netm
         names_.insert(zav::UpperText(zav::FileNamePart(a.Message)));
         names_.insert(zav::UpperText(zav::FileNamePart(a.File)));
     }
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        Run();  // no thread to be had: done here and now
-    }
+    work_.Start([this] { Run(); });
 }
 
 DeletionsDone PacketDeletions::Finish() {
-    Wait();
+    work_.Wait();
     names_.clear();
     attaches_.clear();
     return std::exchange(done_, {});
-}
-
-void PacketDeletions::Wait() {
-    if (thread_.joinable()) thread_.join();
 }
 
 void PacketDeletions::Run() {

@@ -11,8 +11,9 @@
 #pragma once
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "background_work.h"
 
 namespace zav::pack {
 
@@ -31,7 +32,7 @@ struct DeletionsDone {
 class PacketDeletions {
 public:
     PacketDeletions() = default;
-    ~PacketDeletions() { Wait(); }
+    ~PacketDeletions() { work_.Wait(); }
     PacketDeletions(const PacketDeletions&) = delete;
     PacketDeletions& operator=(const PacketDeletions&) = delete;
 
@@ -46,10 +47,9 @@ public:
     bool Pending(const std::string& name) const { return names_.count(name) != 0; }
 
 private:
-    void Wait();
     void Run();
 
-    std::thread thread_;
+    BackgroundWork work_;
     std::vector<PackedAttach> attaches_;
     std::string folder_;
     std::set<std::string> names_;

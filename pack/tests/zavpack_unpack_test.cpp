@@ -219,4 +219,25 @@ TEST_F(UnpackTest, TheCurrentDirectoryIsKeptBesideATwinOfAnotherCase) {
     dos::LoadDriveTable("C=/");
 }
 
+// A packet is deleted only once its files are on the disk, which may be
+// after the next packet was unpacked. A member of that next packet named
+// as the packet still to be deleted (a packet carried inside another) is a
+// file of its own: the older packet goes first, and the new one stays for
+// the next run.
+TEST_F(UnpackTest, AMemberNamedAsThePacketBeforeItIsNotTakenForIt) {
+    Install();
+    const std::string third = StoredPacket({{"ZZZ00301.REP", "third"}});
+    const std::string second = StoredPacket({{"PKTAAAAA.ZAV", third}, {"ZZZ00201.REP", "second"}});
+    // The second packet comes out of the first, so it is found after it.
+    WriteFile(Host("INBOUND/PKTAAAAA.ZAV"), StoredPacket({{"PKTBBBBB.ZAV", second}, {"ZZZ00101.REP", "first"}}));
+    const RunResult r = Zavpack("/U");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Inbound(), (std::vector<std::string>{"pktaaaaa.zav", "zzz00101.rep", "zzz00201.rep"})) << r.out;
+    EXPECT_EQ(ReadFile(Host("INBOUND/pktaaaaa.zav")), third);
+
+    const RunResult again = Zavpack("/U");
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(ReadFile(Host("INBOUND/zzz00301.rep")), "third");
+}
+
 }  // namespace
