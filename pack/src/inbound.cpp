@@ -98,6 +98,7 @@ std::string UnpackFailure(uint16_t error) {
 // would come out under the name `name`.
 std::string RefusedMember(const std::string& packet, bool messagesHere, const std::string& name, bool& named) {
     named = false;
+    const std::string wanted = zav::UpperText(name);
     std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
     if (!archive) return "";  // the extraction reports it
     zav::LzhMemberList members;
@@ -106,7 +107,7 @@ std::string RefusedMember(const std::string& packet, bool messagesHere, const st
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;
-        named = named || (!name.empty() && zav::UpperText(out) == zav::UpperText(name));
+        named = named || (!wanted.empty() && zav::UpperText(out) == wanted);
         if (!dos::IsValidDosName(out)) return "holds a name no DOS program can make (" + zav::ShownText(out) + ")";
         if (IsGameOwnFile(out)) return "holds " + zav::UpperText(out) + ", a file of the game's own";
         if (messagesHere && dos::WildcardMatch("*.MSG", zav::UpperText(out)))

@@ -10,12 +10,18 @@
 
 namespace zav::pack {
 
+namespace {
+
+// Deletes a file that has gone into a packet (read-only or not, as the
+// game's own files may be); true when it is gone.
 bool DeletePacked(const std::string& path) {
     const uint16_t rc = static_cast<uint16_t>(dos::DeleteFile(path));
     if (rc == 0 || rc == dos::kFileNotFound) return true;
     zav::EraseFile(path);
     return !zav::FileExists(path);
 }
+
+}  // namespace
 
 void PacketDeletions::Start(std::vector<PackedAttach> attaches, std::string netmailFolder) {
     work_.Wait();

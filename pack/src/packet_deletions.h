@@ -31,11 +31,6 @@ struct DeletionsDone {
 
 class PacketDeletions {
 public:
-    PacketDeletions() = default;
-    ~PacketDeletions() { work_.Wait(); }
-    PacketDeletions(const PacketDeletions&) = delete;
-    PacketDeletions& operator=(const PacketDeletions&) = delete;
-
     // Starts deleting one packet's attaches. The deletions started before
     // must have been finished.
     void Start(std::vector<PackedAttach> attaches, std::string netmailFolder);
@@ -49,15 +44,11 @@ public:
 private:
     void Run();
 
-    BackgroundWork work_;
     std::vector<PackedAttach> attaches_;
     std::string folder_;
     std::set<std::string> names_;
     DeletionsDone done_;  // the thread's until it is joined
+    BackgroundWork work_;  // last: gone first, waiting for the thread before what it uses goes
 };
-
-// Deletes a file that has gone into a packet (read-only or not, as the
-// game's own files may be); true when it is gone.
-bool DeletePacked(const std::string& path);
 
 }  // namespace zav::pack

@@ -236,13 +236,19 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
     // most names are found at the first.
     const std::string* tried[2] = {&name, nullptr};
     std::string lower, upper;
+    bool lowerMade = false;
+    auto lowerName = [&]() -> const std::string& {
+        if (!lowerMade) lower = detail::LowerAscii(name);
+        lowerMade = true;
+        return lower;
+    };
     for (int k = 0; k < 3; ++k) {
         const std::string* spelling = &name;
-        if (k == 1) spelling = &(lower = detail::LowerAscii(name));
+        if (k == 1) spelling = &lowerName();
         if (k == 2) spelling = &(upper = detail::UpperAscii(name));
         if (k > 0 && (*spelling == *tried[0] || (tried[1] != nullptr && *spelling == *tried[1]))) continue;
         if (k == 1) tried[1] = spelling;
-        if (skipLower && (k == 1 || *spelling == detail::LowerAscii(name))) continue;
+        if (skipLower && *spelling == lowerName()) continue;
         path.resize(at);
         path += *spelling;
         if (stat(path.c_str(), &st) == 0) return *spelling;
@@ -251,7 +257,7 @@ std::string FindEntry(const std::string& dir, const std::string& name, struct st
             return "";
         }
     }
-    std::string found = detail::FindByCase(dir, detail::UpperAscii(name), st, err);
+    std::string found = detail::FindByCase(dir, upper, st, err);  // upper: made at the last spelling
     // The index answered only after it found the directory there.
     dirSeen = err == 0;
     return found;

@@ -378,7 +378,7 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
     dos::File out;
     std::string temp;
     // A file written ahead (unnamed, unseen) is taken as it is.
-    const bool writtenAhead = held && held->Out.IsOpen() && held->OutDir == OutputDirectory(outName);
+    const bool writtenAhead = held && held->Out.IsOpen() && held->OutName == outName;
     if (writtenAhead) {
         out = std::move(held->Out);
     } else if (int rc = CreateOutput(outName, out, temp)) {

@@ -51,7 +51,7 @@ void LzhReader::HeldMember::Release() {
 void LzhReader::HeldMember::Reset() {
     Release();
     if (Out.IsOpen()) Out.Close();  // an unnamed file left unused goes with it
-    OutDir.clear();
+    OutName.clear();
     Written = 0;
     WriteRc = 0;
     TimeSet = false;
@@ -200,10 +200,9 @@ void LzhReader::ReadAhead::DecodeMember(HeldMember& held, lh1::Decoder& decoder)
 // made, none is: its turn then makes the file as it always has.
 void LzhReader::ReadAhead::WriteAhead(HeldMember& held) const {
     const LzhHeader& h = held.Member->Header;
-    const std::string outName = OutputName(h.Name.View(), restorePaths_);
-    if (outName.empty()) return;
-    held.OutDir = OutputDirectory(outName);
-    if (held.Out.CreateUnnamed(held.OutDir) != 0) return;
+    held.OutName = OutputName(h.Name.View(), restorePaths_);
+    if (held.OutName.empty()) return;
+    if (held.Out.CreateUnnamed(OutputDirectory(held.OutName)) != 0) return;
     const uint8_t* data = held.Data.get();
     for (int i = 0; i < held.PutCount; ++i) {
         if (const int rc = held.Out.Write(data, held.PutSize[i])) {

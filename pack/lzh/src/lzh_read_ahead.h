@@ -49,7 +49,7 @@ struct LzhReader::HeldMember {
     bool Complete = false;   // the record above is whole (not stopped part-way)
     // Its file, made unnamed and written ahead, when the host could.
     dos::File Out;
-    std::string OutDir;  // the directory it was made for
+    std::string OutName;  // the name it was made for
     int Written = 0;     // the blocks written to it
     int WriteRc = 0;     // the error of the write after those, if one failed
     bool TimeSet = false;  // its date and time are on it
