@@ -128,10 +128,11 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 stage "thread sanitizer build of the threaded code and its tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test read_ahead_test threads_test \
+cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test read_ahead_test threads_test kept_thread_test \
   netmail_test zavpack_pack_test zavpack_unpack_test zavpack_safety_test
 TSAN_OPTIONS="halt_on_error=1:exitcode=86" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|NetmailFolderTest|PackTest|UnpackTest|SafetyTest)\.'
+  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|KeptThread|NetmailFolderTest|PackTest|UnpackTest|SafetyTest)\.' \
+  -E 'KeptThread.AForkedChild'  # the sanitizer starts no threads after a fork
 
 stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
 ./scripts/fuzz.sh "${ZAV_FUZZ_SECONDS:-5}"

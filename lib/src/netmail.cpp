@@ -2,20 +2,17 @@
 #include "zav/netmail.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dos/clock.h"
 #include "dos/error.h"
 #include "dos/file.h"
 #include "dos/files.h"
-#include "dos/processors.h"
+#include "dos/kept_thread.h"
 #include "dos/runtime.h"
 #include "zav/io/session.h"
 #include "zav/text.h"
@@ -431,25 +428,10 @@ HeaderRead ReadMsgHeader(const std::string& fileName, MsgHeader& header) {
 
 void ReadMsgHeaders(const std::vector<std::string>& fileNames, std::vector<MsgHeaderRead>& reads) {
     reads.assign(fileNames.size(), MsgHeaderRead{});
-    std::atomic<size_t> next = 0;
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < fileNames.size();)
-            reads[i].Result = ReadMsgHeader(fileNames[i], reads[i].Header);
-    };
     // A thread pays for itself over some dozens of opens; three besides
     // the calling thread are as many as the file system serves at once.
-    constexpr size_t kPerThread = 64;
-    const size_t wanted = std::min<size_t>({3, dos::ProcessorsAvailable() - 1, fileNames.size() / kPerThread});
-    std::vector<std::thread> helpers;
-    for (size_t t = 0; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers, or none: the calling thread reads the rest
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    dos::ShareOut(fileNames.size(), 64, 3,
+                  [&](size_t i) { reads[i].Result = ReadMsgHeader(fileNames[i], reads[i].Header); });
 }
 
 std::string FieldText(const uint8_t* bytes, size_t width) {

@@ -1,6 +1,5 @@
 #include "background_work.h"
 
-#include <system_error>
 #include <utility>
 
 namespace zav::pack {
@@ -8,15 +7,11 @@ namespace zav::pack {
 void BackgroundWork::Start(std::function<void()> work) {
     Wait();
     work_ = std::move(work);
-    try {
-        thread_ = std::thread([this] { work_(); });
-    } catch (const std::system_error&) {
-        work_();  // no thread to be had: done here and now
-    }
+    if (!thread_.Start([this] { work_(); })) work_();  // no thread to be had: done here and now
 }
 
 void BackgroundWork::Wait() {
-    if (thread_.joinable()) thread_.join();
+    thread_.Join();
     work_ = nullptr;
 }
 

@@ -1,9 +1,10 @@
-// One piece of work at a time on a thread of its own, while the calling
-// thread goes on; done at once on the calling thread when no thread can be
+// One piece of work at a time on another thread (a kept one), while the
+// calling thread goes on; done at once on the calling thread when no thread can be
 // had. Whatever the work touches is its own until Wait returns.
 #pragma once
 #include <functional>
-#include <thread>
+
+#include "dos/kept_thread.h"
 
 namespace zav::pack {
 
@@ -21,7 +22,7 @@ public:
 
 private:
     std::function<void()> work_;
-    std::thread thread_;
+    dos::KeptThread thread_;
 };
 
 }  // namespace zav::pack

@@ -13,9 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "dos/kept_thread.h"
 #include "dos/processors.h"
 #include "zav/lzh.h"
 #include "zav/lzh_codec.h"
@@ -49,7 +48,7 @@ private:
 enum class AheadJob { kNone, kQueued, kTaken, kDone };
 
 // Held: the entry, with an `AheadJob State`. Worker: a worker's tool, with a
-// `std::thread thread`.
+// `dos::KeptThread thread`.
 template <class Held, class Worker, int kMaxAhead, int kMaxWorkers>
 class AheadRing {
 public:
@@ -79,12 +78,7 @@ public:
         work_ = std::move(work);
         for (int i = 0; i < want && i < kMaxWorkers; ++i) {
             Worker& w = pool_[static_cast<size_t>(i)];
-            if (!ready(w)) break;
-            try {
-                w.thread = std::thread(&AheadRing::Run, this, std::ref(w));
-            } catch (const std::system_error&) {
-                break;
-            }
+            if (!ready(w) || !w.thread.Start([this, &w] { Run(w); })) break;
             ++workers_;
         }
         return workers_;
@@ -104,8 +98,7 @@ public:
             stop_.store(true);
         }
         wake_.notify_all();
-        for (Worker& w : pool_)
-            if (w.thread.joinable()) w.thread.join();
+        for (Worker& w : pool_) w.thread.Join();
     }
     const std::atomic<bool>& Stopping() const { return stop_; }
 
@@ -115,13 +108,18 @@ public:
     int Count() const { return count_; }
 
     // Takes At(Count()), filled in, into the ring; a job is queued for the
-    // workers (woken by Wake).
+    // workers (woken by Wake, for `jobs` new ones).
     void Push(bool job) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (job) At(count_).State = AheadJob::kQueued;
         ++count_;
     }
-    void Wake() { wake_.notify_one(); }
+    void Wake(int jobs = 1) {
+        if (jobs > 1)
+            wake_.notify_all();
+        else if (jobs == 1)
+            wake_.notify_one();
+    }
 
     // The front entry leaves the ring once no worker has it (a job still
     // queued is not wanted after all); the caller resets it.

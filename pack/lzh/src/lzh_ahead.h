@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "ahead_ring.h"
 #include "zav/lh1_encoder.h"
@@ -81,7 +80,7 @@ private:
     struct Worker {
         std::unique_ptr<lh1::Encoder> encoder;
         Block staging;
-        std::thread thread;
+        dos::KeptThread thread;
     };
 
     HeldFile& At(int i) { return ring_.At(i); }

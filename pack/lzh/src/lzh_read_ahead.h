@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "ahead_ring.h"
 #include "zav/lzh.h"
@@ -89,7 +88,7 @@ private:
 
     struct Worker {
         std::unique_ptr<lh1::Decoder> decoder;
-        std::thread thread;
+        dos::KeptThread thread;
     };
 
     static bool IsSmall(const LzhMember& member);
