@@ -11,7 +11,7 @@ namespace zav {
 namespace {
 
 // As many as one update uses: the writer's own and its workers'.
-constexpr size_t kMaxKept = 4;
+constexpr size_t kMaxKept = 7;
 
 struct Kept {
     std::mutex lock;

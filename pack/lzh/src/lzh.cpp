@@ -889,7 +889,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
     }
     Announce();
 
-    // Small files are read ahead and packed on other threads; the hooks and
+    // Small files are read and packed ahead on other threads; the hooks and
     // the writing stay here, at each member's turn.
     std::unique_ptr<Ahead> ahead = Ahead::Make(*this, list);
     memberWorkersUsed_ = ahead ? ahead->Workers() : 0;
@@ -908,8 +908,7 @@ void LzhWriter::AddFiles(FileSpecList& list) {
             static const LzhHeader kNoMember;
             LzhHeader written;
             if (!IsTemporary(full, own) && AllowAdd(full, member ? member->Header : kNoMember)) {
-                HeldFile* held = ahead ? ahead->Turn(*file) : nullptr;
-                if (held && ahead->Pack(*held))
+                if (HeldFile* held = ahead ? ahead->Turn(*file) : nullptr)
                     AddHeld(*held, full, written);
                 else
                     CompressFile(full, written);

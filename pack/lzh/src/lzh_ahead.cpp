@@ -39,7 +39,6 @@ private:
 void LzhWriter::HeldFile::Release() {
     In.reset();
     Out.reset();
-    Holding = 0;
 }
 
 void LzhWriter::HeldFile::Reset() {
@@ -80,7 +79,7 @@ std::unique_ptr<LzhWriter::Ahead> LzhWriter::Ahead::Make(LzhWriter& writer, cons
             w.encoder->UseThreads(false);  // the members share the processors out
             return true;
         },
-        [&ahead](HeldFile& held, Worker& w) { held.Rc = ahead.PackMember(held, *w.encoder, w.staging.get()); });
+        [&ahead](HeldFile& held, Worker& w) { ahead.ReadAndPack(held, *w.encoder, w.staging.get()); });
     if (workers == 0) return nullptr;
     a->depth_ = std::min(kMaxAhead, 2 * (workers + 1) + 2);
     a->next_ = list.Head;
@@ -101,44 +100,43 @@ LzhWriter::HeldFile* LzhWriter::Ahead::Turn(const FileSpec& file) {
     TopUp();
     if (ring_.Count() == 0 || At(0).Spec != &file) return nullptr;
     HeldFile& held = At(0);
-    return held.What == HeldFile::Kind::kHeld ? &held : nullptr;
-}
-
-bool LzhWriter::Ahead::Pack(HeldFile& held) {
-    if (held.Read == 0) return true;  // nothing to pack
     ring_.Finish(held, [this](HeldFile& job) {
         lh1::Encoder& encoder = *writer_->encoder_;
         encoder.UseThreads(false);
-        job.Rc = PackMember(job, encoder, staging_.get());
+        ReadAndPack(job, encoder, staging_.get());
         encoder.UseThreads(true);
     });
-    return held.Rc == 0;
+    return held.What == HeldFile::Kind::kHeld && held.Rc == 0 ? &held : nullptr;
 }
 
+// An entry that failed ends the read-ahead at its turn: the files behind it
+// were read before that turn, where a hook may still change them, so they
+// are read again from theirs.
 void LzhWriter::Ahead::DropFront() {
     HeldFile& held = ring_.PopFront();
-    if (held.What == HeldFile::Kind::kFailed) blocked_ = false;
-    heldBytes_ -= held.Holding;
+    const bool failed = held.What == HeldFile::Kind::kFailed;
+    const FileSpec* const after = held.Spec->Next;
     held.Reset();
+    if (!failed) return;
+    while (ring_.Count() > 0) ring_.PopFront().Reset();
+    next_ = after;
 }
 
-// Reads the files behind the current one, as far as the depth and the
-// memory allow, but never past one that failed: what its turn brings (an
-// error that ends the update, a file skipped) is known only then.
+// Hands the files behind the current one to the workers, as far as the
+// depth allows.
 void LzhWriter::Ahead::TopUp() {
-    constexpr size_t kLargest = 2 * (HeldFile::kRoom + HeldFile::kSmall + 1);
-    while (next_ != nullptr && !blocked_ && ring_.Count() < depth_ &&
-           (ring_.Count() == 0 || heldBytes_ + kLargest <= kMaxHeldBytes)) {
-        HeldFile& held = At(ring_.Count());
-        held.Spec = next_;
+    int jobs = 0;
+    for (; next_ != nullptr && ring_.Count() < depth_; ++jobs) {
+        At(ring_.Count()).Spec = next_;
         next_ = next_->Next;
-        ReadAhead(held);
-        heldBytes_ += held.Holding;
-        if (held.What == HeldFile::Kind::kFailed) blocked_ = true;
-        const bool job = held.What == HeldFile::Kind::kHeld && held.Read > 0;
-        ring_.Push(job);
-        if (job) ring_.Wake();
+        ring_.Push(true);
     }
+    ring_.Wake(jobs);
+}
+
+void LzhWriter::Ahead::ReadAndPack(HeldFile& held, lh1::Encoder& encoder, uint8_t* staging) const {
+    ReadAhead(held);
+    held.Rc = held.What == HeldFile::Kind::kHeld && held.Read > 0 ? PackMember(held, encoder, staging) : 0;
 }
 
 // Opens, stamps and reads a file as CompressFile would at its turn, noting
@@ -161,7 +159,6 @@ void LzhWriter::Ahead::ReadAhead(HeldFile& held) {
         held.Release();
         return;
     }
-    held.Holding = 2 * HeldFile::kRoom + cap + held.Size;
     uint8_t* const data = held.In.get() + HeldFile::kRoom;
     size_t have = 0;
     uint64_t nextReport = kBlock;

@@ -1,7 +1,7 @@
 // Small members packed ahead: while AddFiles works through its sorted list,
-// the calling thread reads the next few small files into memory and a few
-// worker threads pack them with encoders of their own; each member is then
-// written at its turn, header and data in one write. Private to the codec.
+// a few worker threads read the next few small files into memory and pack
+// them with encoders of their own; each member is then written at its
+// turn, header and data in one write. Private to the codec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +32,12 @@ struct LzhWriter::HeldFile {
     uint32_t Size = 0;  // the size the file had when it was opened
     uint32_t Stamp = 0;
     uint8_t Attr = 0;
-    size_t Holding = 0;  // bytes of the two blocks
     Block In;          // kRoom bytes, then the file's bytes
     uint32_t Read = 0;  // bytes read
     uint32_t Reports[kMaxReports] = {};
     int ReportCount = 0;
-    // The packed member, as a worker (or the calling thread) leaves it.
+    // Read and packed by a worker (or the calling thread), which leaves
+    // the fields above and below.
     AheadJob State = AheadJob::kNone;
     Block Out;  // kRoom bytes, then the packed bytes
     uint32_t Packed = 0;
@@ -61,20 +61,19 @@ public:
     Ahead& operator=(const Ahead&) = delete;
 
     // The list's file whose turn it is, in order (files passed over are
-    // dropped): the files behind it are read ahead, and its own entry is
-    // answered, or none when it was not read ahead.
+    // dropped): the files behind it go to the workers, and its own entry
+    // is answered once read and packed (on the calling thread when no
+    // worker has begun it), or none when it was not read or packed ahead
+    // (it then goes today's way from its file).
     HeldFile* Turn(const FileSpec& file);
-    // Waits for the member's packed form, packing it on the calling thread
-    // when no worker has begun it: false when that failed (the member then
-    // goes today's way from its file).
-    bool Pack(HeldFile& held);
 
     int Workers() const { return ring_.Workers(); }
 
 private:
-    static constexpr int kMaxWorkers = 3;
+    static constexpr int kMaxWorkers = 6;
+    // Entries ahead at most: the memory they hold stays under kMaxAhead
+    // times two blocks of the largest file read ahead (about 2 MB).
     static constexpr int kMaxAhead = 16;
-    static constexpr size_t kMaxHeldBytes = 1024 * 1024;
     static constexpr size_t kStagingSize = lh1::kBlock + 64;
 
     struct Worker {
@@ -86,14 +85,13 @@ private:
     HeldFile& At(int i) { return ring_.At(i); }
     void DropFront();
     void TopUp();
-    void ReadAhead(HeldFile& held);
+    void ReadAndPack(HeldFile& held, lh1::Encoder& encoder, uint8_t* staging) const;
+    static void ReadAhead(HeldFile& held);
     int PackMember(HeldFile& held, lh1::Encoder& encoder, uint8_t* staging) const;
 
     LzhWriter* writer_ = nullptr;
     int depth_ = 0;             // entries read ahead at most
     const FileSpec* next_ = nullptr;  // the list entry to read next
-    bool blocked_ = false;  // a file of the ring failed: none behind it is read before its turn
-    size_t heldBytes_ = 0;
     Block staging_;  // the calling thread's, for a member that it packs itself
     AheadRing<HeldFile, Worker, kMaxAhead, kMaxWorkers> ring_;
 };

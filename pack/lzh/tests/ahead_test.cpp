@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -236,9 +237,9 @@ TEST_F(Ahead, AStoppedFileLeavesNothingBehind) {
 }
 
 // A file that cannot be opened when its turn comes is skipped as the
-// after-add hook says; nothing behind it is read before that turn, so a
-// hook may still change the next file.
-TEST_F(Ahead, NothingIsReadAheadPastAFileThatFailed) {
+// after-add hook says; what was read ahead behind it is read again at its
+// own turn, so a hook may still change the next file.
+TEST_F(Ahead, AHookMayChangeTheFilesBehindOneThatFailed) {
     std::string first;
     // One moment for every file, so that the runs' archives compare
     // whenever they are made.
@@ -289,7 +290,7 @@ TEST_F(Ahead, NoMemoryFallsBackToEachFileAtItsTurn) {
     ASSERT_EQ(AddWith(0, "REF.LZH", {"N*.TXT"}, base), 0);
     const std::string reference = Read("REF.LZH");
 
-    static int failAt;
+    static std::atomic<int> failAt;  // the workers allocate too
     int fellBack = 0;
     bool succeeded = false;
     for (int k = 0; k < 300 && !succeeded; ++k) {
@@ -300,7 +301,7 @@ TEST_F(Ahead, NoMemoryFallsBackToEachFileAtItsTurn) {
         FileSpecList list;
         list.AddMask("N*.TXT");
         failAt = k;
-        SetAllocationProbe([](size_t) { return failAt-- == 0; });
+        SetAllocationProbe([](size_t) { return failAt.fetch_sub(1) == 0; });
         w->AddFiles(list);
         SetAllocationProbe(nullptr);
         const int rc = w->TakeError();
