@@ -11,6 +11,7 @@
 #include "dos/error.h"
 #include "dos/files.h"
 #include "dos/hostpaths.h"
+#include "dos/kept_thread.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
 #include "packer_driver.h"
@@ -139,19 +140,31 @@ bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& 
 constexpr uint8_t kPackable = dos::kArchive | dos::kReadOnly | dos::kHidden | dos::kSystem;
 
 // Whether an attached file is there to be packed.
-bool IsThere(const std::string& path) {
-    dos::SearchRec rec;
-    return dos::FindFirst(path, kPackable, rec) == 0;
+// An attached file as a search finds it.
+struct FileLook {
+    bool There = false;
+    uint32_t Size = 0;
+    uint32_t Time = 0;
+};
+
+// The files looked at side by side: each look is a call that many threads
+// make at once, and a packet's hundreds of them would otherwise take the
+// run's own thread.
+std::vector<FileLook> LookAt(const std::vector<const std::string*>& paths) {
+    std::vector<FileLook> looks(paths.size());
+    dos::ShareOut(paths.size(), 32, 3, [&](size_t i) {
+        dos::SearchRec rec;
+        if (dos::FindFirst(*paths[i], kPackable, rec) != 0) return;
+        looks[i] = {true, rec.Size, rec.Time};
+    });
+    return looks;
 }
 
-// Whether the file, as it is on the disk now, is the packet's member of its
-// name: same size, same date and time.
-bool IsInPacket(const std::string& path, const std::map<std::string, MemberStamp>& members) {
+// Whether the file, as it was found, is the packet's member of its name:
+// same size, same date and time.
+bool IsInPacket(const std::string& path, const FileLook& look, const std::map<std::string, MemberStamp>& members) {
     const auto it = members.find(StoredName(path));
-    if (it == members.end()) return false;
-    dos::SearchRec rec;
-    if (dos::FindFirst(path, kPackable, rec) != 0) return false;
-    return rec.Size == it->second.Size && rec.Time == it->second.Time;
+    return it != members.end() && look.There && look.Size == it->second.Size && look.Time == it->second.Time;
 }
 
 // Archive errors of a file that could not be opened or looked at before
@@ -200,18 +213,30 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             if (!ReadMembers(job.Path, held)) held.clear();
         }
         zav::FileSpecList list;
+        // The files that may go, looked at together. A file of a name the
+        // last packet's deletions have is found as they leave it (the
+        // same file may be attached twice).
+        Attaches candidates;
+        std::vector<const std::string*> paths;
+        std::vector<std::string> stored;
+        bool pending = false;
         for (OutboundAttach* a : attaches) {
             a->Listed = false;
             a->Packed = false;
             if (IsPacketPath(a->Path) || !NamesOneFile(a->Path)) continue;
-            const std::string stored = StoredName(a->Path);
-            // A file of a name the last packet's deletions have is found as
-            // they leave it (the same file may be attached twice).
-            if (Deletions().Pending(stored)) FinishDeletions(dirs);
-            if (!IsThere(a->Path)) continue;
-            const bool inPacket = held.count(stored) != 0;
-            const bool again = inPacket && IsInPacket(a->Path, held);
-            if (!names.insert(stored).second || (inPacket && !again)) {
+            candidates.push_back(a);
+            paths.push_back(&a->Path);
+            stored.push_back(StoredName(a->Path));
+            pending = pending || Deletions().Pending(stored.back());
+        }
+        if (pending) FinishDeletions(dirs);
+        const std::vector<FileLook> looks = LookAt(paths);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            OutboundAttach* a = candidates[i];
+            if (!looks[i].There) continue;
+            const bool inPacket = held.count(stored[i]) != 0;
+            const bool again = inPacket && IsInPacket(a->Path, looks[i], held);
+            if (!names.insert(stored[i]).second || (inPacket && !again)) {
                 Notice("Same file name as another in this packet, kept for a later one: " + zav::ShownText(a->Path));
                 continue;
             }
@@ -269,12 +294,20 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     // What may go is what the committed packet holds, as it is now on the
     // disk; every other file stays with its message for the next run.
     std::map<std::string, MemberStamp> members;
-    const bool readable = ReadMembers(job.Path, members);
     bool packedAny = false;
-    for (OutboundAttach* a : attaches) {
-        if (!a->Listed) continue;
-        a->Packed = readable && IsInPacket(a->Path, members);
-        packedAny = packedAny || a->Packed;
+    if (ReadMembers(job.Path, members)) {
+        Attaches listed;
+        std::vector<const std::string*> paths;
+        for (OutboundAttach* a : attaches) {
+            if (!a->Listed) continue;
+            listed.push_back(a);
+            paths.push_back(&a->Path);
+        }
+        const std::vector<FileLook> looks = LookAt(paths);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            listed[i]->Packed = IsInPacket(listed[i]->Path, looks[i], members);
+            packedAny = packedAny || listed[i]->Packed;
+        }
     }
 
     // The packet is complete on disk. Its message goes first, so that an
