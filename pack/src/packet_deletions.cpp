@@ -12,12 +12,14 @@ namespace zav::pack {
 
 namespace {
 
-// Deletes a file that has gone into a packet (read-only or not, as the
-// game's own files may be); true when it is gone.
-bool DeletePacked(const std::string& path) {
-    const uint16_t rc = static_cast<uint16_t>(dos::DeleteFile(path));
-    if (rc == 0 || rc == dos::kFileNotFound) return true;
+// Whether a deletion's answer leaves the file gone.
+bool Gone(int rc) { return rc == 0 || rc == dos::kFileNotFound; }
+
+// Deletes a file that has gone into a packet the hard way (read-only or
+// not, as the game's own files may be); true when it is gone.
+bool ErasePacked(const std::string& path) {
     zav::EraseFile(path);
+    CrashPoint();
     return !zav::FileExists(path);
 }
 
@@ -44,18 +46,26 @@ DeletionsDone PacketDeletions::Finish() {
 }
 
 void PacketDeletions::Run() {
+    // Each message before its file: an attach never names a missing file.
+    // A message that stays keeps its file too (a copy is safe in the
+    // packet). The attaches go side by side: a deletion of a file that
+    // holds data waits for the disk (about 0.15 ms on a disk with online
+    // discard), and several at once go nearly as fast as one.
+    std::vector<std::string> paths;
+    paths.reserve(2 * attaches_.size());
     for (const PackedAttach& a : attaches_) {
-        // The message before its file: an attach never names a missing
-        // file. A message that stays keeps its file too (a copy is safe in
-        // the packet).
-        const bool gone = DeletePacked(a.Message);
-        CrashPoint();
-        if (!gone) {
+        paths.push_back(a.Message);
+        paths.push_back(a.File);
+    }
+    std::vector<int> results;
+    dos::DeleteFiles(paths, 2, results, [](size_t) { CrashPoint(); });
+    for (size_t i = 0; i < attaches_.size(); ++i) {
+        const PackedAttach& a = attaches_[i];
+        if (!Gone(results[2 * i]) && !ErasePacked(a.Message)) {
             done_.Kept.push_back(a);
             continue;
         }
-        DeletePacked(a.File);
-        CrashPoint();
+        if (!Gone(results[2 * i + 1]) && !Gone(dos::DeleteFile(a.File))) ErasePacked(a.File);
         done_.Directories.insert(zav::DirectoryPart(a.File));
     }
     dos::SyncDirectory(folder_.empty() ? "." : folder_);

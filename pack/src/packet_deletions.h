@@ -1,9 +1,10 @@
-// The deletions that follow a sent packet: each packed file's game message,
-// then the file, then a flush of the netmail folder, so that no message
+// The deletions that follow a sent packet: the packed files' game messages,
+// then the files, then a flush of the netmail folder, so that no message
 // comes back after a crash to send its file once more.
 //
-// They run on a thread of their own while the calling thread reads and
-// packs the next packet: on a busy folder they are a third of a run. The
+// They run on threads of their own while the calling thread reads and
+// packs the next packet: on a busy folder they are a third of a run, and
+// most of it on a disk where deletions wait. The
 // calling thread waits for them (Finish) before it sends the next packet
 // (whose message goes into the same folder), before it lists a file whose
 // name one of them has, and before the run ends, so at most one packet's

@@ -308,7 +308,7 @@ DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
     }
 }
 
-void DirChange::Done(const std::string* added, unsigned char type, const std::string* removed) {
+void DirChange::Done(const std::string* added, unsigned char type, std::span<const std::string> removed) {
     CacheGuard guard(CacheLock());
     auto it = Find(dir_);
     if (it == C().end()) return;
@@ -319,10 +319,10 @@ void DirChange::Done(const std::string* added, unsigned char type, const std::st
         return;
     }
     Index& ix = *it;
-    if (removed) {
-        auto [from, to] = ix.entries.equal_range(UpperAscii(*removed));
+    for (const std::string& name : removed) {
+        auto [from, to] = ix.entries.equal_range(UpperAscii(name));
         for (auto e = from; e != to; ++e) {
-            if (e->second.name == *removed) {
+            if (e->second.name == name) {
                 ix.entries.erase(e);
                 break;
             }

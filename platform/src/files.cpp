@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/kept_thread.h"
 #include "hostpath.h"
 
 namespace dos {
@@ -341,6 +342,53 @@ int DeleteFile(const std::string& path) {
     if (unlink(e.host.c_str()) != 0) return FromErrno(errno);
     change.Removed(name);
     return kOk;
+}
+
+void DeleteFiles(const std::vector<std::string>& paths, size_t group, std::vector<int>& results,
+                 const std::function<void(size_t)>& after) {
+    const size_t n = paths.size();
+    results.assign(n, kOk);
+    std::vector<HostEntry> entries(n);
+    ShareOut(n, 16, 3, [&](size_t i) {
+        entries[i] = Resolve(paths[i], false);
+        const HostEntry& e = entries[i];
+        if (e.error)
+            results[i] = e.error;
+        else if (S_ISDIR(e.st.st_mode) || detail::IsReadOnly(e.st))
+            results[i] = kAccessDenied;  // DOS refuses to delete read-only files
+    });
+    // One change per directory, begun before any of its deletions: the
+    // deletions of other threads are then not taken for another program's.
+    std::vector<std::string> dirs, names(n);
+    std::vector<size_t> dirOf(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (results[i] != kOk) continue;
+        std::string dir;
+        detail::SplitHostPath(entries[i].host, dir, names[i]);
+        const auto at = std::find(dirs.begin(), dirs.end(), dir);
+        dirOf[i] = static_cast<size_t>(at - dirs.begin());
+        if (at == dirs.end()) dirs.push_back(std::move(dir));
+    }
+    std::vector<std::optional<detail::DirChange>> changes(dirs.size());
+    for (size_t d = 0; d < dirs.size(); ++d) changes[d].emplace(dirs[d]);
+    if (group == 0) group = 1;
+    ShareOut((n + group - 1) / group, 16 / group + 1, 3, [&](size_t g) {
+        const size_t end = std::min(n, (g + 1) * group);
+        for (size_t i = g * group; i < end; ++i) {
+            if (results[i] == kOk && unlink(entries[i].host.c_str()) != 0) results[i] = FromErrno(errno);
+            if (after) after(i);
+            if (results[i] != kOk && results[i] != kFileNotFound) {
+                for (size_t k = i + 1; k < end; ++k) results[k] = kDeletionLeft;
+                return;
+            }
+        }
+    });
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        std::vector<std::string> removed;
+        for (size_t i = 0; i < n; ++i)
+            if (results[i] == kOk && dirOf[i] == d) removed.push_back(std::move(names[i]));
+        changes[d]->Removed(removed);
+    }
 }
 
 int GetFileAttr(const std::string& path, uint8_t& attr) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,15 @@ int ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
 class DirChange {
 public:
     explicit DirChange(std::string dir);
-    void Added(const std::string& name, unsigned char type) { Done(&name, type, nullptr); }
-    void Removed(const std::string& name) { Done(nullptr, 0, &name); }
-    void Renamed(const std::string& from, const std::string& to, unsigned char type) { Done(&to, type, &from); }
+    void Added(const std::string& name, unsigned char type) { Done(&name, type, {}); }
+    void Removed(const std::string& name) { Done(nullptr, 0, {&name, 1}); }
+    // Many entries removed, with nothing else changed by this program in
+    // between.
+    void Removed(std::span<const std::string> names) { Done(nullptr, 0, names); }
+    void Renamed(const std::string& from, const std::string& to, unsigned char type) { Done(&to, type, {&from, 1}); }
 
 private:
-    void Done(const std::string* added, unsigned char type, const std::string* removed);
+    void Done(const std::string* added, unsigned char type, std::span<const std::string> removed);
     std::string dir_;
     bool known_ = false;
     struct {

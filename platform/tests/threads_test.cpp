@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,41 @@ TEST_F(FilesFromThreads, DeletingCreatingAndLookingUpAtOnceGiveEveryAnswerRight)
     }
     dos::File again;
     EXPECT_EQ(again.CreateNew("SHARED\\" + Numbered("NEW", 7, ".MSG")), dos::kFileExists);
+}
+
+// Many deletions at once, in pairs (a message, then its file): a pair
+// behind a path that stays keeps its second file, a missing path does not
+// stop its pair, and the directories' indexes agree with the host after.
+TEST_F(FilesFromThreads, ManyDeletionsAtOnceKeepEachPairsOrder) {
+    constexpr int kPairs = 200;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kPairs; ++i) {
+        const fs::path msg = root / "Game/Net" / Numbered("Msg", i, ".Msg");
+        if (i != 17) testsupport::WriteFile(msg, "m");  // 17's message is gone already
+        testsupport::WriteFile(root / "Game/Out" / Numbered("File", i, ".Dat"), "f");
+        if (i == 40) fs::permissions(msg, fs::perms::owner_write, fs::perm_options::remove);  // DOS keeps read-only
+        paths.push_back("NET\\" + Numbered("MSG", i, ".MSG"));
+        paths.push_back("OUT\\" + Numbered("FILE", i, ".DAT"));
+    }
+    ASSERT_EQ(Search("NET\\*.MSG").size(), static_cast<size_t>(kPairs - 1));  // both indexes made
+    ASSERT_EQ(Search("OUT\\*.DAT").size(), static_cast<size_t>(kPairs));
+
+    std::vector<int> results;
+    std::vector<std::atomic<int>> tried(paths.size());
+    dos::DeleteFiles(paths, 2, results, [&](size_t i) { ++tried[i]; });
+    ASSERT_EQ(results.size(), paths.size());
+    for (int i = 0; i < kPairs; ++i) {
+        SCOPED_TRACE(i);
+        const size_t m = 2 * static_cast<size_t>(i);
+        EXPECT_EQ(results[m], i == 17 ? dos::kFileNotFound : i == 40 ? dos::kAccessDenied : 0);
+        EXPECT_EQ(results[m + 1], i == 40 ? dos::kDeletionLeft : 0);
+        EXPECT_EQ(tried[m].load(), 1);
+        EXPECT_EQ(tried[m + 1].load(), i == 40 ? 0 : 1);
+    }
+    EXPECT_EQ(Search("NET\\*.MSG"), V{Numbered("MSG", 40, ".MSG")});
+    EXPECT_EQ(Search("OUT\\*.DAT"), V{Numbered("FILE", 40, ".DAT")});
+    dos::File again;
+    EXPECT_EQ(again.CreateNew("OUT\\" + Numbered("FILE", 3, ".DAT")), 0);  // the index knows it went
 }
 
 }  // namespace

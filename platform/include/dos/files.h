@@ -96,6 +96,16 @@ int RenameFileAs(const std::string& from, const std::string& to, const std::stri
 // The name of an existing entry as the host spells it ("" when none).
 std::string HostSpelling(const std::string& path);
 int DeleteFile(const std::string& path);
+// Deletes many files side by side (a deletion that waits for the disk lets
+// the others go on), each as DeleteFile would, its answer in `results` in
+// the order of `paths`. The paths come in groups of `group`: one thread
+// deletes a group's paths in their order, and leaves those behind one that
+// stays (answered kDeletionLeft). `after`, when given, is called for each
+// path once its deletion was tried, from any of the threads. Nothing else
+// may change their directories meanwhile, or their indexes are read again.
+constexpr int kDeletionLeft = -1;
+void DeleteFiles(const std::vector<std::string>& paths, size_t group, std::vector<int>& results,
+                 const std::function<void(size_t)>& after = nullptr);
 // Makes a directory's entries (creations, renames, deletions) durable on the
 // host's disk (fsync of the directory). 3 when it is not a directory.
 int SyncDirectory(const std::string& dosDir);
