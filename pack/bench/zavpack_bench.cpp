@@ -11,7 +11,10 @@
 //       each, delete the files and their messages;
 //   /U  write the files, flush them once, delete the packets.
 //
-//   zavpack_bench [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
+//   zavpack_bench [--settled] [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
+//       --settled: the prepared files are flushed to the disk (sync) before
+//       each run, as a live BBS's files are; freshly written ones that the
+//       file system has not placed yet are cheaper to delete
 //   zavpack_bench --prepare DIR ATTACHES DESTINATIONS
 //       only makes the directories (DIR/SEND, DIR/RECV; drive G: = DIR)
 //
@@ -266,11 +269,18 @@ int main(int argc, char** argv) {
         Prepare(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         return 0;
     }
+    int first = 1;
+    const bool settled = argc > 1 && std::string(argv[1]) == "--settled";
+    if (settled) ++first;
+    // Before a run: its files settled on the disk, when asked.
+    const auto settle = [settled] {
+        if (settled) sync();
+    };
     std::vector<std::pair<int, int>> sizes;
-    for (int i = 1; i + 1 < argc; i += 2) sizes.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+    for (int i = first; i + 1 < argc; i += 2) sizes.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
     if (sizes.empty()) sizes = {{1000, 100}, {10000, 100}, {50000, 100}};
 
-    std::printf("in %s\n", fs::temp_directory_path().c_str());
+    std::printf("in %s%s\n", fs::temp_directory_path().c_str(), settled ? ", the files settled before each run" : "");
     std::printf("%-40s %9s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "memory", "stat/f", "path/f",
                 "fsync/f");
     double lastP = 0, lastU = 0;
@@ -292,7 +302,9 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "F%07d.REP", i);
             files[name] = ReadAll(floor / "SEND/OUT" / name);
         }
+        settle();
         const double pFloor = PackFloor(floor, attaches, destinations);
+        settle();
         const Result p = RunZavpack(zavpack, shim, root / "SEND/GAME", "/P", drives);
         std::vector<fs::path> packets, floorPackets;
         for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
@@ -301,7 +313,9 @@ int main(int argc, char** argv) {
             packets.push_back(e.path());
             floorPackets.push_back(floor / "RECV/INBOUND" / e.path().filename());
         }
+        settle();
         const double uFloor = UnpackFloor(floor, files, floorPackets);
+        settle();
         const Result u = RunZavpack(zavpack, shim, root / "RECV/GAME", "/U", drives);
         size_t extracted = 0;
         for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) extracted += e.is_regular_file();
