@@ -7,7 +7,12 @@ namespace zav::pack {
 void BackgroundWork::Start(std::function<void()> work) {
     Wait();
     work_ = std::move(work);
-    if (!thread_.Start([this] { work_(); })) work_();  // no thread to be had: done here and now
+    busy_.store(true, std::memory_order_relaxed);
+    auto run = [this] {
+        work_();
+        busy_.store(false, std::memory_order_release);
+    };
+    if (!thread_.Start(run)) run();  // no thread to be had: done here and now
 }
 
 void BackgroundWork::Wait() {

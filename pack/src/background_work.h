@@ -2,6 +2,7 @@
 // calling thread goes on; done at once on the calling thread when no thread can be
 // had. Whatever the work touches is its own until Wait returns.
 #pragma once
+#include <atomic>
 #include <functional>
 
 #include "dos/kept_thread.h"
@@ -19,9 +20,12 @@ public:
     void Start(std::function<void()> work);
     // Waits for the work started last (at once when there is none).
     void Wait();
+    // Whether the work started last is still under way.
+    bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
 private:
     std::function<void()> work_;
+    std::atomic<bool> busy_ = false;
     dos::KeptThread thread_;
 };
 

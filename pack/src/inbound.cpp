@@ -3,6 +3,7 @@
 #include <deque>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "background_work.h"
 #include "crash_points.h"
@@ -95,10 +96,10 @@ std::string UnpackFailure(uint16_t error) {
 // Why no member of the packet may be extracted here, or "" when all may:
 // one would replace a file of the game's own or a stored message, or has a
 // name that no DOS program could create. `named` tells whether a member
-// would come out under the name `name`.
-std::string RefusedMember(const std::string& packet, bool messagesHere, const std::string& name, bool& named) {
+// would come out under one of the upper-case names `names`.
+std::string RefusedMember(const std::string& packet, bool messagesHere, const std::set<std::string>& names,
+                          bool& named) {
     named = false;
-    const std::string wanted = zav::UpperText(name);
     std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
     if (!archive) return "";  // the extraction reports it
     zav::LzhMemberList members;
@@ -107,7 +108,7 @@ std::string RefusedMember(const std::string& packet, bool messagesHere, const st
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;
-        named = named || (!wanted.empty() && zav::UpperText(out) == wanted);
+        named = named || names.count(zav::UpperText(out)) != 0;
         if (!dos::IsValidDosName(out)) return "holds a name no DOS program can make (" + zav::ShownText(out) + ")";
         if (IsGameOwnFile(out)) return "holds " + zav::UpperText(out) + ", a file of the game's own";
         if (messagesHere && dos::WildcardMatch("*.MSG", zav::UpperText(out)))
@@ -130,43 +131,67 @@ void RemoveExtractionLeftovers() {
 
 // Unpacks the packets of the current directory, the inbound directory.
 //
-// What came out of a packet reaches the disk before the packet goes: all
-// of its files in one flush of the file system, their names with them.
-// The flush runs on a thread of its own while the next packet is
-// unpacked (on a disk it is most of the time); the packet is deleted once
-// it is done, before the next one's flush starts. When it fails the packet
-// stays for the next run.
+// What came out of a packet reaches the disk before the packet goes: its
+// files in a flush of the file system, their names with them. The flush
+// runs on a thread of its own while the next packets are unpacked (on a
+// disk it is most of the time); when it is done, the packets it covers
+// are deleted and the next flush takes all that were unpacked meanwhile.
+// Packets are still deleted in the order they were unpacked. When a flush
+// fails its packets stay for the next run.
 void UnpackHere(const std::string& inboundDir, bool messagesHere) {
     RemoveExtractionLeftovers();
     BackgroundWork flush;
-    std::string flushing;  // the packet whose files are being flushed
-    int flushed = 0;       // how that went
-    auto deleteFlushed = [&] {
+    std::vector<std::string> flushing;  // the packets whose files the flush under way takes
+    std::vector<std::string> unpacked;  // unpacked since it began: the next flush takes them
+    int flushed = 0;                    // how the flush went
+    // The packets of the flush under way deleted, once it is done. Their
+    // deletions reach the disk with the next flush, or with a flush of
+    // the directory when none follows (`last`): a deletion lost to a crash
+    // only has the packet extracted again.
+    auto deleteFlushed = [&](bool last) {
         if (flushing.empty()) return;
         flush.Wait();
-        const std::string done = std::exchange(flushing, std::string());
-        if (flushed != 0) {
-            Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + done) +
-                   " to the disk (error " + zav::LongText(flushed) + "), the packet is kept");
-            return;
+        bool deleted = false;
+        for (const std::string& done : std::exchange(flushing, {})) {
+            if (flushed != 0) {
+                Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + done) +
+                       " to the disk (error " + zav::LongText(flushed) + "), the packet is kept");
+                continue;
+            }
+            zav::EraseFile(done);
+            if (zav::FileExists(done)) {
+                Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done));
+            } else {
+                deleted = true;
+            }
+            CrashPoint();
         }
-        zav::EraseFile(done);
-        if (zav::FileExists(done)) {
-            Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done));
-        } else {
-            dos::SyncDirectory(".");
-        }
+        if (deleted && last) dos::SyncDirectory(".");
         CrashPoint();
+    };
+    auto startFlush = [&] {
+        if (unpacked.empty()) return;
+        flushing = std::exchange(unpacked, {});
+        flush.Start([&flushed] { flushed = dos::SyncFileSystem("."); });
+    };
+    // Every packet unpacked so far flushed and deleted.
+    auto deleteUnpacked = [&] {
+        deleteFlushed(unpacked.empty());
+        startFlush();
+        deleteFlushed(true);
     };
 
     PacketQueue packets;
     std::string name;
     while (packets.Next(name)) {
-        bool namesFlushing = false;
-        const std::string refused = RefusedMember(name, messagesHere, flushing, namesFlushing);
-        // A member named as the packet still to be deleted must not be
-        // taken for it.
-        if (namesFlushing) deleteFlushed();
+        std::set<std::string> waiting;  // packets still to be deleted
+        for (const auto* list : {&flushing, &unpacked})
+            for (const std::string& p : *list) waiting.insert(zav::UpperText(p));
+        bool namesWaiting = false;
+        const std::string refused = RefusedMember(name, messagesHere, waiting, namesWaiting);
+        // A member named as a packet still to be deleted must not be taken
+        // for it.
+        if (namesWaiting) deleteUnpacked();
         if (!refused.empty()) {
             SetAside(inboundDir, name, refused);
             continue;
@@ -208,11 +233,13 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
             SetAside(inboundDir, name, UnpackFailure(zav::kLzhShortRead) + ": it ends without its end mark");
             continue;
         }
-        deleteFlushed();
-        flushing = name;
-        flush.Start([&flushed] { flushed = dos::SyncFileSystem("."); });
+        unpacked.push_back(name);
+        if (!flush.Busy()) {
+            deleteFlushed(false);
+            startFlush();
+        }
     }
-    deleteFlushed();
+    deleteUnpacked();
 }
 
 }  // namespace

@@ -290,23 +290,28 @@ TEST_F(SafetyTest, TheSameFileNameTwiceGoesIntoTwoPackets) {
     EXPECT_FALSE(fs::exists(Host("OUT2/ZZZ00101.REP")));
 }
 
-// The packet goes only once its files are on the disk: when the flush of
-// the extracted files fails, the packet stays for the next run, which
-// extracts it again.
+// A packet goes only once its files are on the disk: when the flush of
+// the extracted files fails, the packets it was to take (one, or several
+// unpacked while a flush was under way) stay for the next run, which
+// extracts them again.
 TEST_F(SafetyTest, APacketWhoseFilesCouldNotBeFlushedStays) {
     Install();
     WriteFile(Host("INBOUND/PKTAAAAA.ZAV"), StoredPacket({{"ZZZ00100.RET", "first"}, {"ZZZ00101.REP", "second"}}));
+    WriteFile(Host("INBOUND/PKTAAAAB.ZAV"), StoredPacket({{"ZZZ00102.REP", "third"}}));
     const RunResult r = Zavpack("/U", Faults({{"FAULTSHIM_SYNCFS", std::to_string(EIO)}}));
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find(Notice("ERROR: Could not force the files of G:\\INBOUND\\PKTAAAAA.ZAV to the disk "
-                                "(error 101), the packet is kept")),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"PKTAAAAA.ZAV", "zzz00100.ret", "zzz00101.rep"}));
+    for (const char* packet : {"PKTAAAAA.ZAV", "PKTAAAAB.ZAV"}) {
+        EXPECT_NE(r.out.find(Notice(std::string("ERROR: Could not force the files of G:\\INBOUND\\") + packet +
+                                    " to the disk (error 101), the packet is kept")),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"PKTAAAAA.ZAV", "PKTAAAAB.ZAV", "zzz00100.ret",
+                                                         "zzz00101.rep", "zzz00102.rep"}));
 
     const RunResult again = Zavpack("/U");
     EXPECT_EQ(again.exitCode, 0) << again.out;
-    EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"zzz00100.ret", "zzz00101.rep"}));
+    EXPECT_EQ(List("INBOUND"), (std::vector<std::string>{"zzz00100.ret", "zzz00101.rep", "zzz00102.rep"}));
     EXPECT_EQ(ReadFile(Host("INBOUND/zzz00101.rep")), "second");
 }
 
