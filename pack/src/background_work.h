@@ -1,6 +1,7 @@
 // One piece of work at a time on another thread (a kept one), while the
-// calling thread goes on; done at once on the calling thread when no thread can be
-// had. Whatever the work touches is its own until Wait returns.
+// calling thread goes on; done at once on the calling thread when no
+// thread can be had. Whatever the work touches is its own until Wait
+// returns.
 #pragma once
 #include <atomic>
 #include <functional>

@@ -139,7 +139,6 @@ bool ReadMembers(const std::string& packet, std::map<std::string, MemberStamp>& 
 // What a packet may hold: files of every kind but directories.
 constexpr uint8_t kPackable = dos::kArchive | dos::kReadOnly | dos::kHidden | dos::kSystem;
 
-// Whether an attached file is there to be packed.
 // An attached file as a search finds it.
 struct FileLook {
     bool There = false;

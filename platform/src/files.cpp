@@ -383,12 +383,10 @@ void DeleteFiles(const std::vector<std::string>& paths, size_t group, std::vecto
             }
         }
     });
-    for (size_t d = 0; d < dirs.size(); ++d) {
-        std::vector<std::string> removed;
-        for (size_t i = 0; i < n; ++i)
-            if (results[i] == kOk && dirOf[i] == d) removed.push_back(std::move(names[i]));
-        changes[d]->Removed(removed);
-    }
+    std::vector<std::vector<std::string>> removed(dirs.size());
+    for (size_t i = 0; i < n; ++i)
+        if (results[i] == kOk) removed[dirOf[i]].push_back(std::move(names[i]));
+    for (size_t d = 0; d < dirs.size(); ++d) changes[d]->Removed(removed[d]);
 }
 
 int GetFileAttr(const std::string& path, uint8_t& attr) {
