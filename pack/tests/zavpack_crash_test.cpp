@@ -182,8 +182,9 @@ protected:
 
     // After a complete run every game file is packed: no game message is
     // left. (A file whose message was deleted just before the stop stays
-    // on disk, packed and attached by nothing, for ZAVCLEAN.)
-    void ExpectAllPacked(const Trial& t) const {
+    // on disk, packed and attached by nothing, for ZAVCLEAN: one for each
+    // deletion that was under way, `leftovers` at most.)
+    void ExpectAllPacked(const Trial& t, size_t leftovers = 1) const {
         const fs::path net = t.dir.path() / "NETMAIL";
         for (const auto& name : testsupport::ListDir(net)) {
             const Message m = ReadMessage(net / name);
@@ -191,7 +192,7 @@ protected:
                 EXPECT_EQ(m.From(), "ZAV Pack v1.00") << name;
             }
         }
-        EXPECT_LE(testsupport::ListDir(t.dir.path() / "OUT").size(), 1u);
+        EXPECT_LE(testsupport::ListDir(t.dir.path() / "OUT").size(), leftovers);
     }
 
     std::vector<GameFileInfo> files_;
@@ -216,6 +217,30 @@ TEST_F(CrashTest, AStopAtAnyStepLosesNothing) {
     }
     EXPECT_GT(steps, 30);  // updates, commits, messages and each deletion
     EXPECT_GT(insideUpdates, 5);
+}
+
+// A packet of many attaches has its deletions made several at a time: a
+// stop at any of them loses nothing and leaves at most one file for each
+// deletion under way (four at once).
+TEST_F(CrashTest, AStopAmongDeletionsSideBySideLosesNothing) {
+    for (int i = 0; i < 12; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "ZZZ004%02d.REP", i);
+        AddGameFile(20 + i, name, {1, 2, 6}, 700);
+    }
+    int steps = 0;
+    for (int n = 1; n < 1000; ++n) {
+        auto t = NewTrial();
+        const int code = RunIn(*t, "/P", -1, {{"ZAVPACK_CRASH_AFTER", std::to_string(n)}});
+        if (code == 0) break;
+        ASSERT_EQ(code, 86) << "step " << n;
+        ++steps;
+        ASSERT_EQ(RunIn(*t, "/P", -1), 0) << "step " << n;
+        ExpectNothingLost(*t, "stopped at step " + std::to_string(n));
+        ExpectAllPacked(*t, 4);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(steps, 24);  // each of the 12 pairs' two deletions at least
 }
 
 TEST_F(CrashTest, AKillAtARandomMomentLosesNothing) {
