@@ -428,9 +428,9 @@ HeaderRead ReadMsgHeader(const std::string& fileName, MsgHeader& header) {
 
 void ReadMsgHeaders(const std::vector<std::string>& fileNames, std::vector<MsgHeaderRead>& reads) {
     reads.assign(fileNames.size(), MsgHeaderRead{});
-    // A thread pays for itself over some dozens of opens; three besides
-    // the calling thread are as many as the file system serves at once.
-    dos::ShareOut(fileNames.size(), 64, 3,
+    // A thread pays for itself over some dozens of opens; six besides the
+    // calling thread still gain where there are processors for them.
+    dos::ShareOut(fileNames.size(), 64, 6,
                   [&](size_t i) { reads[i].Result = ReadMsgHeader(fileNames[i], reads[i].Header); });
 }
 

@@ -151,7 +151,7 @@ struct FileLook {
 // run's own thread.
 std::vector<FileLook> LookAt(const std::vector<const std::string*>& paths) {
     std::vector<FileLook> looks(paths.size());
-    dos::ShareOut(paths.size(), 32, 3, [&](size_t i) {
+    dos::ShareOut(paths.size(), 16, 6, [&](size_t i) {
         dos::SearchRec rec;
         if (dos::FindFirst(*paths[i], kPackable, rec) != 0) return;
         looks[i] = {true, rec.Size, rec.Time};
