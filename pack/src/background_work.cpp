@@ -6,18 +6,14 @@ namespace zav::pack {
 
 void BackgroundWork::Start(std::function<void()> work) {
     Wait();
-    work_ = std::move(work);
     busy_.store(true, std::memory_order_relaxed);
-    auto run = [this] {
-        work_();
+    auto run = [this, work = std::move(work)] {
+        work();
         busy_.store(false, std::memory_order_release);
     };
     if (!thread_.Start(run)) run();  // no thread to be had: done here and now
 }
 
-void BackgroundWork::Wait() {
-    thread_.Join();
-    work_ = nullptr;
-}
+void BackgroundWork::Wait() { thread_.Join(); }
 
 }  // namespace zav::pack

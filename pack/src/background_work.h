@@ -25,7 +25,6 @@ public:
     bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
 private:
-    std::function<void()> work_;
     std::atomic<bool> busy_ = false;
     dos::KeptThread thread_;
 };

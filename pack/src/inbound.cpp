@@ -108,11 +108,12 @@ std::string RefusedMember(const std::string& packet, bool messagesHere, const st
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
         if (out.empty()) continue;
-        named = named || names.count(zav::UpperText(out)) != 0;
+        const std::string upper = zav::UpperText(out);
+        named = named || names.count(upper) != 0;
         if (!dos::IsValidDosName(out)) return "holds a name no DOS program can make (" + zav::ShownText(out) + ")";
-        if (IsGameOwnFile(out)) return "holds " + zav::UpperText(out) + ", a file of the game's own";
-        if (messagesHere && dos::WildcardMatch("*.MSG", zav::UpperText(out)))
-            return "holds " + zav::UpperText(out) + ", a netmail message, for the directory of the game's messages";
+        if (IsGameOwnFile(out)) return "holds " + upper + ", a file of the game's own";
+        if (messagesHere && dos::WildcardMatch("*.MSG", upper))
+            return "holds " + upper + ", a netmail message, for the directory of the game's messages";
     }
     return "";
 }

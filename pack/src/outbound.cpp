@@ -159,10 +159,10 @@ std::vector<FileLook> LookAt(const std::vector<const std::string*>& paths) {
     return looks;
 }
 
-// Whether the file, as it was found, is the packet's member of its name:
-// same size, same date and time.
-bool IsInPacket(const std::string& path, const FileLook& look, const std::map<std::string, MemberStamp>& members) {
-    const auto it = members.find(StoredName(path));
+// Whether the file, as it was found, is the packet's member of its name
+// (`stored`, as StoredName gives it): same size, same date and time.
+bool IsInPacket(const std::string& stored, const FileLook& look, const std::map<std::string, MemberStamp>& members) {
+    const auto it = members.find(stored);
     return it != members.end() && look.There && look.Size == it->second.Size && look.Time == it->second.Time;
 }
 
@@ -234,7 +234,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             OutboundAttach* a = candidates[i];
             if (!looks[i].There) continue;
             const bool inPacket = held.count(stored[i]) != 0;
-            const bool again = inPacket && IsInPacket(a->Path, looks[i], held);
+            const bool again = inPacket && IsInPacket(stored[i], looks[i], held);
             if (!names.insert(stored[i]).second || (inPacket && !again)) {
                 Notice("Same file name as another in this packet, kept for a later one: " + zav::ShownText(a->Path));
                 continue;
@@ -304,7 +304,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         }
         const std::vector<FileLook> looks = LookAt(paths);
         for (size_t i = 0; i < listed.size(); ++i) {
-            listed[i]->Packed = IsInPacket(listed[i]->Path, looks[i], members);
+            listed[i]->Packed = IsInPacket(StoredName(listed[i]->Path), looks[i], members);
             packedAny = packedAny || listed[i]->Packed;
         }
     }

@@ -1,5 +1,5 @@
-// The deletions that follow a sent packet: the packed files' game messages,
-// then the files, then a flush of the netmail folder, so that no message
+// The deletions that follow a sent packet: each packed file's game message,
+// then the file, then a flush of the netmail folder, so that no message
 // comes back after a crash to send its file once more.
 //
 // They run on threads of their own while the calling thread reads and

@@ -10,9 +10,6 @@ namespace zav {
 
 namespace {
 
-// As many as one update uses: the writer's own and its workers'.
-constexpr size_t kMaxKept = 7;
-
 struct Kept {
     std::mutex lock;
     std::vector<std::unique_ptr<lh1::Encoder>> encoders;
@@ -42,7 +39,7 @@ void KeepEncoder(std::unique_ptr<lh1::Encoder> encoder) {
     if (!encoder) return;
     encoder->UseThreads(true);
     std::lock_guard<std::mutex> guard(K().lock);
-    if (K().encoders.size() < kMaxKept) K().encoders.push_back(std::move(encoder));
+    if (K().encoders.size() < static_cast<size_t>(kEncodersKept)) K().encoders.push_back(std::move(encoder));
 }
 
 }  // namespace zav

@@ -11,6 +11,10 @@
 
 namespace zav {
 
+// Encoders kept at most: as many as one update uses, the writer's own and
+// one for each of its member workers.
+inline constexpr int kEncodersKept = 7;
+
 // An encoder, kept or new (threads allowed, as a new one); none when
 // memory is short.
 std::unique_ptr<lh1::Encoder> TakeEncoder();

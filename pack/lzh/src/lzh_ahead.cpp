@@ -55,6 +55,7 @@ void LzhWriter::HeldFile::Reset() {
 }
 
 std::unique_ptr<LzhWriter::Ahead> LzhWriter::Ahead::Make(LzhWriter& writer, const FileSpecList& list) {
+    static_assert(kMaxWorkers + 1 <= kEncodersKept, "every update's encoders are kept");
     int want = writer.memberWorkers_;
     if (want == 0) return nullptr;
     int files = 0;
