@@ -30,9 +30,16 @@
 // - Only a few directories are kept (least recently used first out), and a
 //   directory of more than kMaxEntries entries is never indexed.
 // - Several threads may work with files at once: the indexes are guarded by
-//   one lock, held through each use. Two threads changing one directory at
-//   the same moment are seen as a change by someone else would be, and
-//   the index goes.
+//   one lock, held through each use (not through the change itself). The
+//   layer's own changes to one directory may overlap: the first of them
+//   compares the directory's status with the recorded one, those that
+//   begin while it is under way join it, and the last one to end records
+//   the new status. While any is under way the status is not compared (it
+//   is in flux), only the directory's identity; a change by another
+//   program in that time is found by the racy-window rule, since an index
+//   updated by us is re-read at most every kRacyWindow while in use. A
+//   change of ours that fails leaves the recorded status as it was, so the
+//   index is read again at its next use.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +51,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "hostpath.h"
 
@@ -113,6 +121,8 @@ struct Index {
     // Raised by one for each entry the layer adds; a new listing starts at
     // a new multiple of 2^32, out of reach of any count of additions.
     uint64_t mark = 0;
+    uint64_t listing = 0;  // the listing's own mark: a change begun on another listing is not ours
+    int changing = 0;      // the layer's own changes under way (see DirChange)
 };
 
 uint64_t NewListingMark() {
@@ -179,7 +189,7 @@ Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry
     c.emplace_front(dir, ds);
     Index& ix = c.front();
     ix.key = KeyOf(ds);
-    ix.mark = NewListingMark();
+    ix.mark = ix.listing = NewListingMark();
     ix.entries.reserve(list.size());
     for (auto& e : list) {
         std::string up = UpperAscii(e.name);
@@ -190,19 +200,41 @@ Index* Store(const std::string& dir, const struct stat& ds, std::vector<DirEntry
     return &ix;
 }
 
-// The directory's index, read again when it cannot be trusted. A directory
-// too big to be indexed leaves its listing in 'unindexed' instead.
-Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexed) {
+// A directory's status as looked at, or the host errno of the look.
+struct Looked {
+    struct stat st;
+    int err = 0;
+};
+
+Looked LookAt(const std::string& dir) {
+    Looked l;
+    if (stat(dir.c_str(), &l.st) != 0) l.err = errno;
+    return l;
+}
+
+// The directory's index, read again when it cannot be trusted; `looked`,
+// when given, is the directory's status taken just before. A directory too
+// big to be indexed leaves its listing in 'unindexed' instead.
+Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexed, const Looked* looked = nullptr) {
     err = 0;
     struct stat ds;
     auto it = Find(dir);
     if (it != C().end()) {
-        if (stat(dir.c_str(), &ds) != 0) {
-            err = errno;
+        // While changes of our own are under way only the identity tells.
+        auto agrees = [&it](const struct stat& st) {
+            return it->changing > 0 ? st.st_dev == it->key.dev && st.st_ino == it->key.ino : KeyOf(st) == it->key;
+        };
+        // A status taken before the lock may predate a change of ours made
+        // meanwhile: then it is taken again.
+        Looked now = looked != nullptr ? *looked : LookAt(dir);
+        if (looked != nullptr && (now.err != 0 || !agrees(now.st))) now = LookAt(dir);
+        ds = now.st;
+        if (now.err != 0) {
+            err = now.err;
             C().erase(it);
             return nullptr;
         }
-        if (KeyOf(ds) == it->key && !(it->racy && NowNs() >= it->recheckAt)) {
+        if (agrees(ds) && !(it->racy && NowNs() >= it->recheckAt)) {
             C().splice(C().begin(), C(), it);
             return &C().front();
         }
@@ -225,11 +257,14 @@ Index* Current(const std::string& dir, int& err, std::vector<DirEntry>& unindexe
 }  // namespace
 
 std::string FindByCase(const std::string& dir, const std::string& upper, struct stat& st, int& err) {
+    // Looked at before the lock: threads naming files side by side do not
+    // wait for each other's looks.
+    const Looked looked = LookAt(dir);
     CacheGuard guard(CacheLock());
     std::string base = dir == "/" ? "/" : dir + "/";
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<DirEntry> unindexed;
-        Index* ix = Current(dir, err, unindexed);
+        Index* ix = Current(dir, err, unindexed, pass == 0 ? &looked : nullptr);
         if (err) return "";
         if (!ix) {
             for (const DirEntry& e : unindexed)
@@ -296,28 +331,35 @@ int ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
 
 DirChange::DirChange(std::string dir) : dir_(std::move(dir)) {
     CacheGuard guard(CacheLock());
-    struct stat ds;
     const auto it = Find(dir_);
-    known_ = it != C().end() && it->held.Status(dir_, ds) == 0;
-    if (known_) {
-        before_.dev = ds.st_dev;
-        before_.ino = ds.st_ino;
-        before_.mtime = Ns(ds.st_mtim);
-        before_.ctime = Ns(ds.st_ctim);
-        before_.size = ds.st_size;
+    if (it == C().end()) return;
+    if (it->changing == 0) {
+        // The first change under way: the index must still agree with the
+        // directory, else it goes and is read again when needed.
+        struct stat ds;
+        if (it->held.Status(dir_, ds) != 0 || KeyOf(ds) != it->key) {
+            C().erase(it);
+            return;
+        }
     }
+    ++it->changing;
+    listing_ = it->listing;
+}
+
+DirChange::~DirChange() {
+    if (listing_ == 0) return;
+    // A change that did not happen: the recorded status stays, and if the
+    // directory changed after all, its index is read again.
+    CacheGuard guard(CacheLock());
+    const auto it = Find(dir_);
+    if (it != C().end() && it->listing == listing_) --it->changing;
 }
 
 void DirChange::Done(const std::string* added, unsigned char type, std::span<const std::string> removed) {
     CacheGuard guard(CacheLock());
+    const uint64_t listing = std::exchange(listing_, 0);
     auto it = Find(dir_);
-    if (it == C().end()) return;
-    Key before{before_.dev, before_.ino, before_.mtime, before_.ctime, before_.size};
-    struct stat ds;
-    if (!known_ || it->key != before || it->held.Status(dir_, ds) != 0) {
-        C().erase(it);  // changed by someone else as well: read it again when needed
-        return;
-    }
+    if (listing == 0 || it == C().end() || it->listing != listing) return;  // read again meanwhile
     Index& ix = *it;
     for (const std::string& name : removed) {
         auto [from, to] = ix.entries.equal_range(UpperAscii(name));
@@ -335,6 +377,13 @@ void DirChange::Done(const std::string* added, unsigned char type, std::span<con
         for (auto e = from; e != to && !present; ++e) present = e->second.name == *added;
         if (!present) ix.entries.emplace(std::move(up), DirEntry{*added, type});
         ++ix.mark;
+    }
+    // The last change under way records the status that all of them left.
+    if (--ix.changing > 0) return;
+    struct stat ds;
+    if (ix.held.Status(dir_, ds) != 0) {
+        C().erase(it);
+        return;
     }
     ix.key = KeyOf(ds);
     MarkRacy(ix, NowNs());

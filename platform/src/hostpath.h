@@ -99,11 +99,14 @@ uint64_t IndexMark(const std::string& dir);
 int ListDirectory(const std::string& dir, std::vector<DirEntry>& out);
 
 // A change the layer makes to a directory's entries, reported to its index:
-// made before the change (it records the directory's status), told after
-// the change succeeded.
+// made before the change, told after the change succeeded. Changes from
+// several threads may overlap (see dirindex.cpp).
 class DirChange {
 public:
     explicit DirChange(std::string dir);
+    ~DirChange();
+    DirChange(const DirChange&) = delete;
+    DirChange& operator=(const DirChange&) = delete;
     void Added(const std::string& name, unsigned char type) { Done(&name, type, {}); }
     void Removed(const std::string& name) { Done(nullptr, 0, {&name, 1}); }
     // Many entries removed, with nothing else changed by this program in
@@ -114,14 +117,7 @@ public:
 private:
     void Done(const std::string* added, unsigned char type, std::span<const std::string> removed);
     std::string dir_;
-    bool known_ = false;
-    struct {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        int64_t mtime = 0;
-        int64_t ctime = 0;
-        off_t size = 0;
-    } before_;
+    uint64_t listing_ = 0;  // the index's listing this change counts in (0: none, or told)
 };
 
 // A host path cut into its directory and last component ("/" for the root).

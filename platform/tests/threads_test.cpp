@@ -95,6 +95,57 @@ TEST_F(FilesFromThreads, DeletingCreatingAndLookingUpAtOnceGiveEveryAnswerRight)
     EXPECT_EQ(again.CreateNew("SHARED\\" + Numbered("NEW", 7, ".MSG")), dos::kFileExists);
 }
 
+// Files named from several threads at once in one directory, as an
+// archive's members are: each new name is taken, none that a file has in
+// another spelling, and the directory is not read again for the threads'
+// own changes.
+TEST_F(FilesFromThreads, NamingFilesFromThreadsAtOnceKeepsTheIndex) {
+    constexpr int kThreads = 4, kEach = 60;
+    for (int t = 0; t < kThreads; ++t) testsupport::WriteFile(root / "Game/In" / Numbered("Had", t, ".Rep"), "old");
+    ASSERT_EQ(Search("IN\\*.*").size(), static_cast<size_t>(kThreads));  // the index made
+    const uint64_t before = dos::NamesMark("IN");
+    ASSERT_NE(before, 0u);
+
+    std::vector<int> failures(kThreads, 0), refused(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                dos::File f;
+                if (f.CreateUnnamed("IN") != 0 || f.Write("n", 1) != 0) {
+                    ++failures[t];
+                    continue;
+                }
+                if (i == kEach / 2) {
+                    // A name that a file has, spelt otherwise: only the index tells.
+                    refused[t] = f.Publish("IN\\" + Numbered("HAD", t, ".REP"));
+                    continue;
+                }
+                if (f.Publish("IN\\" + Numbered("N", t * 1000 + i, ".REP")) != 0 || f.Close() != 0) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(refused, std::vector<int>(kThreads, dos::kAccessDenied));
+
+    V expected;
+    for (int t = 0; t < kThreads; ++t) {
+        expected.push_back(Numbered("HAD", t, ".REP"));
+        for (int i = 0; i < kEach; ++i)
+            if (i != kEach / 2) expected.push_back(Numbered("N", t * 1000 + i, ".REP"));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Search("IN\\*.*"), expected);
+    // Each name added raised the mark; a listing read again would have
+    // given a new one (a couple are allowed: the index is read again every
+    // two seconds while it is changed, on a machine slow enough for that).
+    const uint64_t after = dos::NamesMark("IN");
+    EXPECT_LE((after >> 32) - (before >> 32), 2u);
+    dos::File again;
+    EXPECT_EQ(again.CreateNew("IN\\" + Numbered("N", 2005, ".REP")), dos::kFileExists);
+}
+
 // Many deletions at once, in pairs (a message, then its file): a pair
 // behind a path that stays keeps its second file, a missing path does not
 // stop its pair, and the directories' indexes agree with the host after.
