@@ -213,6 +213,10 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
                     ShowArchiveFile(member, file, a);
                 });
                 archive->ClearOption(zav::lzhRestorePaths);
+                // Every member is taken, so the files of small ones may be
+                // named as they are decoded: until the packet goes, a
+                // crash only has it extracted again.
+                archive->SetNameAhead(true);
                 archive->Extract("*.*");
                 error = archive->TakeError();
                 cut = archive->EndMarkMissing;

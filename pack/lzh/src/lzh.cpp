@@ -375,6 +375,23 @@ int LzhReader::ExtractMember(const LzhMember& member, const std::string& outName
         if (packed ? !decoder : !buf) return kLzhNoMemory;
         if (int rc = ArchiveFile.Seek(member.DataPos)) return rc;
     }
+    if (held && held->Named && held->OutName == outName) {
+        // Named ahead, whole and checked: its blocks are reported as they
+        // would have been written. A stop now takes it away again, as if
+        // it had never been made.
+        held->Named = false;  // this turn's own now
+        Crc = 0;
+        dos::File none;
+        OutputFile sink(*this, none, h.OrigSize);
+        int rc = 0;
+        for (int i = 0; i < held->PutCount && rc == 0; ++i) rc = sink.Written(held->PutSize[i], held->PutCrc[i]);
+        if (rc != 0) {
+            dos::DeleteFile(outName);
+            return rc;
+        }
+        MadeNewFile = true;
+        return 0;
+    }
     dos::File out;
     std::string temp;
     // A file written ahead (unnamed, unseen) is taken as it is.

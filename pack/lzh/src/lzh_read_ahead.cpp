@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/files.h"
+
 
 namespace zav {
 
@@ -51,6 +53,8 @@ void LzhReader::HeldMember::Release() {
 void LzhReader::HeldMember::Reset() {
     Release();
     if (Out.IsOpen()) Out.Close();  // an unnamed file left unused goes with it
+    if (Named) dos::DeleteFile(OutName);  // named ahead, its turn never came
+    Named = false;
     OutName.clear();
     Written = 0;
     WriteRc = 0;
@@ -89,6 +93,14 @@ std::unique_ptr<LzhReader::ReadAhead> LzhReader::ReadAhead::Make(LzhReader& read
     a->reader_ = &reader;
     a->writeAhead_ = reader.unnamedOutput_;
     a->restorePaths_ = reader.HasOption(lzhRestorePaths);
+    a->nameAhead_ = a->writeAhead_ && reader.nameAhead_;
+    if (a->nameAhead_) {
+        std::unordered_set<std::string> seen;
+        for (const LzhMember* m = list.Head; m != nullptr; m = m->Next) {
+            std::string key = SameFileKey(OutputName(m->Header.Name.View(), a->restorePaths_));
+            if (!key.empty() && !seen.insert(key).second) a->shared_.insert(std::move(key));
+        }
+    }
     a->decoder_ = TryMake<lh1::Decoder>();
     if (!a->decoder_) return nullptr;
     ReadAhead& ahead = *a;
@@ -104,7 +116,28 @@ std::unique_ptr<LzhReader::ReadAhead> LzhReader::ReadAhead::Make(LzhReader& read
     return a;
 }
 
-LzhReader::ReadAhead::~ReadAhead() { ring_.Stop(); }
+LzhReader::ReadAhead::~ReadAhead() {
+    ring_.Stop();
+    // Files named ahead for turns that did not come go again.
+    while (ring_.Count() > 0) DropFront();
+}
+
+std::string LzhReader::ReadAhead::SameFileKey(const std::string& outName) {
+    // As the DOS layer matches names: letter case aside, and dots at the
+    // end of a part ignored. A name beyond ASCII never counts as unshared.
+    std::string key;
+    key.reserve(outName.size());
+    auto endPart = [&key] {
+        while (!key.empty() && key.back() == '.') key.pop_back();
+    };
+    for (const char c : outName) {
+        if (static_cast<unsigned char>(c) >= 0x80) return "";
+        if (c == '\\') endPart();
+        key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    endPart();
+    return key;
+}
 
 LzhReader::HeldMember* LzhReader::ReadAhead::Turn(const LzhMember& member) {
     // The ring holds list entries one after another from an earlier turn
@@ -215,7 +248,28 @@ void LzhReader::ReadAhead::WriteAhead(HeldMember& held) const {
     if (held.Rc == 0) {
         held.Out.SetTime(h.PackedTime());
         held.TimeSet = true;
+        NameAhead(held);
     }
+}
+
+// Names the member's file written ahead, when it is whole and checks, its
+// name is the only one of the list for that file, and no file has it yet;
+// else its turn names it, as it always has.
+void LzhReader::ReadAhead::NameAhead(HeldMember& held) const {
+    const LzhHeader& h = held.Member->Header;
+    if (!nameAhead_ || held.PutCount == 0 || held.Written != held.PutCount || held.PutCrc[held.PutCount - 1] != h.Crc)
+        return;
+    const std::string key = SameFileKey(held.OutName);
+    if (key.empty() || shared_.count(key) != 0) return;
+    if (held.Out.Publish(held.OutName) != 0) return;
+    if (held.Out.Close() == 0) {
+        held.Named = true;
+        return;
+    }
+    // Not whole on the disk: it goes, and its turn writes it again.
+    dos::DeleteFile(held.OutName);
+    held.Written = 0;
+    held.TimeSet = false;
 }
 
 }  // namespace zav

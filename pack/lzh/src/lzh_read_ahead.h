@@ -6,12 +6,15 @@
 // Where the host makes unnamed files, the worker also makes the member's
 // file and writes it, unseen: at each member's turn the calling thread then
 // only names it (else it makes the file, writes the bytes and names it).
+// Where the reader lets it, the worker names the file too, when it checks
+// and its name is new; the turn then only reports it.
 // Private to the codec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "ahead_ring.h"
 #include "zav/lzh.h"
@@ -52,6 +55,9 @@ struct LzhReader::HeldMember {
     int Written = 0;     // the blocks written to it
     int WriteRc = 0;     // the error of the write after those, if one failed
     bool TimeSet = false;  // its date and time are on it
+    // It was named ahead and closed: it is there, whole and checked. Its
+    // turn takes it over; else it is deleted when the entry goes.
+    bool Named = false;
 
     void Release();  // the blocks go
     void Reset();
@@ -98,12 +104,19 @@ private:
     void ReadPacked(HeldMember& held);
     void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
     void WriteAhead(HeldMember& held) const;
+    void NameAhead(HeldMember& held) const;
+    // The key under which two names of the list stand for one file.
+    static std::string SameFileKey(const std::string& outName);
 
     LzhReader* reader_ = nullptr;
     const LzhMember* next_ = nullptr;  // the list entry to read next
     size_t heldBytes_ = 0;
     bool writeAhead_ = false;    // the files are made ahead (unnamed ones)
     bool restorePaths_ = false;  // the reader's option, as the names are made
+    bool nameAhead_ = false;     // files named ahead (see LzhReader::SetNameAhead)
+    // The names (SameFileKey) that more than one member of the list has:
+    // their files are named at their turns, in order.
+    std::unordered_set<std::string> shared_;
     std::unique_ptr<lh1::Decoder> decoder_;  // the calling thread's, for a member it decodes itself
     AheadRing<HeldMember, Worker, kMaxAhead, kMaxWorkers> ring_;
 };

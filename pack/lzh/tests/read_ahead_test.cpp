@@ -45,6 +45,12 @@ std::string Member(const Piece& p, int index) {
 
 std::string Name(int i) { return "R" + std::to_string(1000 + i) + ".TXT"; }
 
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 // Small text members of about a kilobyte, with a few of several blocks.
 std::vector<Piece> SmallPieces(int n, int seed = 0) {
     std::vector<Piece> v;
@@ -173,6 +179,19 @@ std::vector<Case> Cases() {
         v.push_back(c);
     }
     {
+        // Members that share a name in some spelling (the later one's file
+        // is the one left), and older files in other spellings.
+        Case c;
+        c.what = "names shared, older files spelt otherwise";
+        auto pieces = SmallPieces(30, 23);
+        pieces[5].name = "r1002.txt";
+        pieces[8].name = "R1002.TXT.";
+        pieces[14].name = "R1013.Txt";
+        c.archive = Archive(pieces);
+        c.older = {"R1010.Txt", "r1011.TXT", "R1020.TXT"};
+        v.push_back(c);
+    }
+    {
         // The archive ends inside the last member's data, with no end marker.
         Case c;
         c.what = "archive cut short";
@@ -189,8 +208,13 @@ std::vector<Case> Cases() {
 class ReadAhead : public ArchiveTest {
 protected:
     // Every worker setting: none (each member at its turn), one, three, and
-    // as the processors allow.
-    static constexpr int kSettings[] = {0, 1, 3, -1};
+    // as the processors allow; and with files named ahead.
+    struct Setting {
+        int workers;
+        bool nameAhead;
+    };
+    static constexpr Setting kSettings[] = {{0, false}, {1, false}, {3, false}, {-1, false},
+                                            {1, true},  {3, true},  {-1, true}};
 
     struct Outcome {
         int rc = 0;
@@ -203,7 +227,7 @@ protected:
     static inline const fs::file_time_type kOlderTime = fs::file_time_type::clock::now() - std::chrono::hours(24);
 
     // Extracts the archive in a directory of its own with `workers`.
-    Outcome ExtractWith(int workers, const Case& c, const std::string& dir) {
+    Outcome ExtractWith(int workers, const Case& c, const std::string& dir, bool nameAhead = false) {
         Outcome o;
         fs::create_directory(Host(dir));
         // The older files all of one moment, so that the runs' files
@@ -221,6 +245,7 @@ protected:
             return o;
         }
         r->SetExtractWorkers(workers);
+        r->SetNameAhead(nameAhead);
         std::string current;
         r->SetAllowExtract([&](LzhReader&, const LzhMember& m, const std::string& out) {
             o.log.push_back("allow " + m.Header.Name.Str() + " " + out);
@@ -274,11 +299,11 @@ TEST_F(ReadAhead, FilesHooksAndResultsAreTheSameWithAndWithoutWorkers) {
         Outcome first;
         bool haveFirst = false;
         int run = 0;
-        for (int workers : kSettings) {
-            SCOPED_TRACE(workers);
-            Outcome o = ExtractWith(workers, c, "O" + std::to_string(run++));
-            if (workers >= 0) {
-                EXPECT_EQ(o.used, workers);
+        for (const Setting& s : kSettings) {
+            SCOPED_TRACE(std::to_string(s.workers) + (s.nameAhead ? ", named ahead" : ""));
+            Outcome o = ExtractWith(s.workers, c, "O" + std::to_string(run++), s.nameAhead);
+            if (s.workers >= 0) {
+                EXPECT_EQ(o.used, s.workers);
             }
             if (!haveFirst) {
                 first = o;
@@ -324,6 +349,49 @@ TEST_F(ReadAhead, TheCasesHoldTheirFaults) {
     EXPECT_TRUE(has(failed.log, "after R1017.TXT error " + std::to_string(dos::kDiskWriteError) + " new 0"));
     EXPECT_FALSE(fs::exists(Host("W/r1017.txt")));
     EXPECT_TRUE(fs::exists(Host("W/r1018.txt")));
+}
+
+// Named ahead, a member's file is there, whole, when its turn comes; not
+// one whose name another member shares, nor one whose name a file has.
+TEST_F(ReadAhead, AFileIsNamedAheadOnlyWhereItMayBe) {
+    auto pieces = SmallPieces(12, 41);
+    pieces[6].name = pieces[3].name;
+    const std::string archive = Archive(pieces);
+    for (bool nameAhead : {false, true}) {
+        SCOPED_TRACE(nameAhead);
+        const std::string dir = nameAhead ? "N1" : "N0";
+        fs::create_directory(Host(dir));
+        Write(dir + "/R1009.Txt", "older file");
+        Write("N.LZH", archive);
+        ASSERT_EQ(dos::ChangeDirectory(DosPath(Host(dir))), 0);
+        auto r = OpenArchive(DosPath(Host("N.LZH")));
+        ASSERT_TRUE(r);
+        r->SetExtractWorkers(1);
+        r->SetNameAhead(nameAhead);
+        size_t member = 0;
+        std::vector<bool> there;  // at each member's first progress report
+        r->SetOnFile([&](const LzhMember*, const std::string&, LzhReader&) { member = there.size(); });
+        r->SetProgress([&](LzhReader&, uint32_t, uint32_t) {
+            if (there.size() == member) {
+                bool found = false;
+                for (auto& e : fs::directory_iterator(Host(dir)))
+                    found = found || (UpperAscii(e.path().filename().string()) == pieces[member].name &&
+                                      testsupport::ReadFile(e.path()) == pieces[member].data);
+                there.push_back(found);
+            }
+            return true;
+        });
+        r->Extract("*.*");
+        EXPECT_EQ(r->TakeError(), 0);
+        r.reset();
+        ASSERT_EQ(dos::ChangeDirectory(DosPath(work_)), 0);
+        ASSERT_EQ(there.size(), pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(there[i], nameAhead && i != 3 && i != 6 && i != 9);
+        }
+        EXPECT_EQ(testsupport::ReadFile(Host(dir + "/R1009.Txt")), pieces[9].data);
+    }
 }
 
 TEST_F(ReadAhead, NoWorkersForTwoMembersOrFewerNorWithoutSmallPackedOnes) {

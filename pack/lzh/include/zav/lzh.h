@@ -143,6 +143,13 @@ public:
     void SetExtractWorkers(int n) { extractWorkers_ = n; }
     // The workers that the last Extract used.
     int ExtractWorkersUsed() const { return extractWorkersUsed_; }
+    // Lets a member decoded ahead take its file's name before its turn
+    // (off by default), for a caller whose hooks take every member: only a
+    // whole member that checks, whose name no other member of the list
+    // shares and no file has yet. At its turn it is reported as it always
+    // is; one whose turn does not come, or is stopped, is deleted again. A
+    // crash may leave such files behind the last one shown.
+    void SetNameAhead(bool on) { nameAhead_ = on; }
 
 protected:
     void ClearReaderHooks();
@@ -168,6 +175,7 @@ private:
     bool unnamedOutput_ = true;  // members written as unnamed files while the host can
     int extractWorkers_ = -1;
     int extractWorkersUsed_ = 0;
+    bool nameAhead_ = false;
 };
 
 class LzhWriter : public LzhReader {
