@@ -54,7 +54,8 @@ std::string DirectoryToEnter(const std::string& dir) {
 // meanwhile, so a directory of many files is not read once per packet.
 class PacketQueue {
 public:
-    // The next packet that this run has not dealt with yet.
+    // The next packet that this run has not dealt with yet: from the list,
+    // else from one search more.
     bool Next(std::string& name) {
         for (int pass = 0; pass < 2; ++pass) {
             while (!pending_.empty()) {
@@ -65,6 +66,7 @@ public:
                     return true;
                 }
             }
+            if (pass == 1) break;
             dos::SearchRec rec;
             for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
                 if (done_.count(rec.Name) == 0) pending_.push_back(rec.Name);

@@ -250,6 +250,22 @@ int File::Read(void* buf, size_t n, size_t& got) {
     return kOk;
 }
 
+int File::ReadAt(uint32_t pos, void* buf, size_t n, size_t& got) const {
+    got = 0;
+    if (fd_ < 0) return kFileNotOpen;
+    char* p = static_cast<char*>(buf);
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return kDiskReadError;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return kOk;
+}
+
 int File::ReadExact(void* buf, size_t n) {
     size_t got = 0;
     int r = Read(buf, n, got);

@@ -176,7 +176,7 @@ void LzhReader::ReadAhead::TopUp() {
         HeldMember& held = At(ring_.Count());
         held.Member = next_;
         next_ = next_->Next;
-        ReadPacked(held);
+        MakeRoom(held);
         heldBytes_ += held.Holding;
         const bool job = held.What == HeldMember::Kind::kHeld;
         ring_.Push(job);
@@ -188,11 +188,9 @@ void LzhReader::ReadAhead::TopUp() {
     if (queued > 0) ring_.Wake();
 }
 
-// The member's packed bytes from the archive, as the streaming path reads
-// them: an archive that ends early gives fewer (the decoder then finds the
-// fault as it would), a read that fails leaves the member to be streamed
-// at its turn, where the error comes as it always has.
-void LzhReader::ReadAhead::ReadPacked(HeldMember& held) {
+// Room for the member's packed and decoded bytes; the packed ones are read
+// by whoever decodes it.
+void LzhReader::ReadAhead::MakeRoom(HeldMember& held) {
     held.What = HeldMember::Kind::kStream;
     if (!IsSmall(*held.Member)) return;
     const LzhHeader& h = held.Member->Header;
@@ -202,14 +200,7 @@ void LzhReader::ReadAhead::ReadPacked(HeldMember& held) {
         held.Release();
         return;
     }
-    dos::File& archive = reader_->ArchiveFile;
-    size_t got = 0;
-    if (archive.Seek(held.Member->DataPos) != 0 || archive.Read(held.Packed.get(), h.PackedSize, got) != 0) {
-        held.Release();
-        return;
-    }
     held.Holding = size_t{h.PackedSize} + h.OrigSize;
-    held.PackedRead = static_cast<uint32_t>(got);
     held.What = HeldMember::Kind::kHeld;
 }
 
@@ -219,6 +210,16 @@ void LzhReader::ReadAhead::ReadPacked(HeldMember& held) {
 void LzhReader::ReadAhead::DecodeMember(HeldMember& held, lh1::Decoder& decoder) const {
     const LzhHeader& h = held.Member->Header;
     held.PutCount = 0;
+    // The packed bytes as the streaming path reads them: an archive that
+    // ends early gives fewer (the decoder then finds the fault as it
+    // would), a read that fails leaves the member to be streamed at its
+    // turn, where the error comes as it always has.
+    size_t got = 0;
+    if (reader_->ArchiveFile.ReadAt(held.Member->DataPos, held.Packed.get(), h.PackedSize, got) != 0) {
+        held.Complete = false;
+        return;
+    }
+    held.PackedRead = static_cast<uint32_t>(got);
     // As the archive gives them to the streaming path: a block at a time.
     HeldSource in(held.Packed.get(), held.PackedRead, ring_.Stopping(), kBlock);
     RecordingSink out(held.Data.get(), h.OrigSize, held.PutSize, held.PutCrc, held.PutCount);

@@ -1,8 +1,9 @@
 // Small members decoded ahead: while Extract works through its member
-// list, the calling thread reads the packed bytes of the next few small
-// -lh1- members from the archive and a few worker threads decode them into
-// memory with decoders of their own, noting what the streaming path would
-// have done (each block handed on, the running CRC, the decoder's result).
+// list, the calling thread sets the next few small -lh1- members aside and
+// a few worker threads read their packed bytes from the archive and decode
+// them into memory with decoders of their own, noting what the streaming
+// path would have done (each block handed on, the running CRC, the
+// decoder's result).
 // Where the host makes unnamed files, the worker also makes the member's
 // file and writes it, unseen: at each member's turn the calling thread then
 // only names it (else it makes the file, writes the bytes and names it).
@@ -101,7 +102,7 @@ private:
     HeldMember& At(int i) { return ring_.At(i); }
     void DropFront();
     void TopUp();
-    void ReadPacked(HeldMember& held);
+    void MakeRoom(HeldMember& held);
     void DecodeMember(HeldMember& held, lh1::Decoder& decoder) const;
     void WriteAhead(HeldMember& held) const;
     void NameAhead(HeldMember& held) const;

@@ -37,6 +37,9 @@ public:
     // Reading at the end gives 0 bytes and no error.
     int Read(void* buf, size_t n, size_t& got);
     int ReadExact(void* buf, size_t n);       // 100 when fewer than n bytes remain
+    // Reads up to n bytes from pos on, leaving the file's position as it
+    // is: several threads may read one open file so at once.
+    int ReadAt(uint32_t pos, void* buf, size_t n, size_t& got) const;
     int Write(const void* buf, size_t n);     // 101 when not all was written
     int Seek(uint32_t pos);
     int Position(uint32_t& pos) const;
