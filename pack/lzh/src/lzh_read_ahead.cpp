@@ -5,7 +5,6 @@
 
 #include "dos/files.h"
 
-
 namespace zav {
 
 namespace {
