@@ -262,6 +262,7 @@ int File::ReadAt(uint32_t pos, void* buf, size_t n, size_t& got) const {
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
+        if (regular_ && got < n) break;  // its end, as in Read
     }
     return kOk;
 }
