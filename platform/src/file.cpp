@@ -21,6 +21,25 @@ namespace dos {
 
 namespace {
 
+// Reads into p until n bytes came, the end, or an error: `call(to, want,
+// done)` reads at most `want` bytes once `done` came (a read or a pread).
+template <class Call>
+int ReadUntil(char* p, size_t n, size_t& got, bool regular, Call call) {
+    while (got < n) {
+        const ssize_t r = call(p + got, n - got, got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return kDiskReadError;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+        // A file on the disk gives less only at its end: no second call
+        // just to be told so.
+        if (regular && got < n) break;
+    }
+    return kOk;
+}
+
 // Opens the host path; answers the descriptor or -1 with a DOS error.
 int OpenHost(const std::string& host, int flags, int& error) {
     int fd;
@@ -234,37 +253,16 @@ int File::Close() {
 int File::Read(void* buf, size_t n, size_t& got) {
     got = 0;
     if (fd_ < 0) return kFileNotOpen;
-    char* p = static_cast<char*>(buf);
-    while (got < n) {
-        ssize_t r = ::read(fd_, p + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return kDiskReadError;
-        }
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-        // A file on the disk gives less only at its end: no second call
-        // just to be told so.
-        if (regular_ && got < n) break;
-    }
-    return kOk;
+    return ReadUntil(static_cast<char*>(buf), n, got, regular_,
+                     [this](char* to, size_t want, size_t) { return ::read(fd_, to, want); });
 }
 
 int File::ReadAt(uint32_t pos, void* buf, size_t n, size_t& got) const {
     got = 0;
     if (fd_ < 0) return kFileNotOpen;
-    char* p = static_cast<char*>(buf);
-    while (got < n) {
-        const ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return kDiskReadError;
-        }
-        if (r == 0) break;
-        got += static_cast<size_t>(r);
-        if (regular_ && got < n) break;  // its end, as in Read
-    }
-    return kOk;
+    return ReadUntil(static_cast<char*>(buf), n, got, regular_, [this, pos](char* to, size_t want, size_t done) {
+        return ::pread(fd_, to, want, static_cast<off_t>(pos) + static_cast<off_t>(done));
+    });
 }
 
 int File::ReadExact(void* buf, size_t n) {
