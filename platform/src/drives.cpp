@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -322,39 +323,43 @@ namespace {
 // a remembered directory is made again from the host alone, so a directory
 // that went, was renamed or replaced since is seen as before.
 //
-// Resolutions may run on several threads at once: the table is guarded.
+// Resolutions run on several threads at once, most of them look-ups: those
+// share the lock, so that threads resolving paths side by side do not wait
+// for each other.
 class DirectoryNames {
 public:
     // The host name of the directory into 'host'; false when none is kept.
     bool Find(const std::string& parent, const std::string& name, std::string& host) {
-        std::lock_guard<std::mutex> guard(lock_);
-        auto it = names_.find(Key(parent, name));
+        const std::string& key = Key(parent, name);
+        std::shared_lock<std::shared_mutex> guard(lock_);
+        auto it = names_.find(key);
         if (it == names_.end()) return false;
         host = it->second;
         return true;
     }
     void Keep(const std::string& parent, const std::string& name, const std::string& host) {
-        std::lock_guard<std::mutex> guard(lock_);
+        const std::string& key = Key(parent, name);
+        std::lock_guard<std::shared_mutex> guard(lock_);
         if (names_.size() >= kMax) names_.clear();
-        names_[Key(parent, name)] = host;
+        names_[key] = host;
     }
     void Clear() {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::shared_mutex> guard(lock_);
         names_.clear();
     }
 
 private:
     static constexpr size_t kMax = 512;
-    // Built in one buffer that is kept: a look-up allocates nothing.
-    const std::string& Key(const std::string& parent, const std::string& name) {
-        key_.assign(parent);
-        key_.push_back('\0');
-        key_ += name;
-        return key_;
+    // Built in a buffer that each thread keeps: a look-up allocates nothing.
+    static const std::string& Key(const std::string& parent, const std::string& name) {
+        thread_local std::string key;
+        key.assign(parent);
+        key.push_back('\0');
+        key += name;
+        return key;
     }
-    std::mutex lock_;
+    std::shared_mutex lock_;
     std::unordered_map<std::string, std::string> names_;
-    std::string key_;
 };
 
 DirectoryNames& KnownDirectories() {
