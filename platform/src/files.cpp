@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -483,17 +484,88 @@ std::mutex& LocalTimeLock() {
 
 }  // namespace
 
+namespace {
+
+bool LocalFields(long long unixSeconds, struct tm& tm) {
+    const time_t t = static_cast<time_t>(unixSeconds);
+    std::lock_guard<std::mutex> guard(LocalTimeLock());
+    return localtime_r(&t, &tm) != nullptr;
+}
+
+// Days since 1970-01-01 of a date, and the date of a day (the proleptic
+// Gregorian calendar, as the C library reckons).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+}
+
+// How far the local fields are ahead of the universal time `at`.
+long long ShiftOf(const struct tm& tm, long long at) {
+    return DaysFromCivil(tm.tm_year + 1900LL, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) *
+               86400 +
+           tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec - at;
+}
+
+uint32_t PackFields(long long year, int month, int day, int hour, int min, int sec) {
+    if (year > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
+    return PackDosTime(year < 1980 ? 1979 : static_cast<int>(year), month, day, hour, min, sec);
+}
+
+}  // namespace
+
 uint32_t PackHostTime(long long unixSeconds) {
-    time_t t = static_cast<time_t>(unixSeconds);
-    struct tm tm;
-    bool converted;
-    {
-        std::lock_guard<std::mutex> guard(LocalTimeLock());
-        converted = localtime_r(&t, &tm) != nullptr;
+    // The files of a listing or a packet mostly share their hour, and every
+    // thread converts them: each thread keeps its last hour's shift from
+    // universal to local time, where the zone gives one shift from the
+    // hour's first second to its last (its offset changes at most once in
+    // an hour), and converts within it without the C library and its lock.
+    struct Hour {
+        long long start = LLONG_MIN;
+        long long shift = 0;
+        bool even = false;
+    };
+    thread_local Hour hour;
+    constexpr long long kRange = 1LL << 40;  // far beyond the DOS years, clear of overflow
+    if (unixSeconds > -kRange && unixSeconds < kRange) {
+        const long long start = unixSeconds - ((unixSeconds % 3600) + 3600) % 3600;
+        if (start != hour.start) {
+            hour = Hour{start, 0, false};
+            struct tm first, last;
+            if (LocalFields(start, first) && LocalFields(start + 3599, last) && first.tm_sec < 60 &&
+                last.tm_sec < 60 && ShiftOf(first, start) == ShiftOf(last, start + 3599)) {
+                hour.shift = ShiftOf(first, start);
+                hour.even = true;
+            }
+        }
+        if (hour.even) {
+            const long long local = unixSeconds + hour.shift;
+            const long long secs = ((local % 86400) + 86400) % 86400;
+            long long year;
+            unsigned month, day;
+            CivilFromDays((local - secs) / 86400, year, month, day);
+            return PackFields(year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(secs / 3600),
+                              static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+        }
     }
-    if (!converted) return PackDosTime(1980, 1, 1, 0, 0, 0);
-    if (tm.tm_year + 1900 > 2107) return PackDosTime(2107, 12, 31, 23, 59, 58);
-    return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    struct tm tm;
+    if (!LocalFields(unixSeconds, tm)) return PackDosTime(1980, 1, 1, 0, 0, 0);
+    return PackFields(tm.tm_year + 1900LL, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 namespace detail {

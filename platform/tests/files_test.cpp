@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
 #include "dos/error.h"
 #include "dos/file.h"
 #include "dostree.h"
@@ -320,6 +326,54 @@ TEST_F(Files, FileTimeRoundTrip) {
     EXPECT_EQ(dos::PackDosTime(2023, 7, 14, 23, 59, 59), packed);
     EXPECT_EQ(dos::PackHostTime(0), dos::PackDosTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(dos::GetFileTime("NOPE\\X", back), dos::kPathNotFound);
+}
+
+// Host times are packed by the local zone's rules, at every second: across
+// its changes (a half-hour one that falls inside a universal hour among
+// them), the range ends, and from several threads.
+TEST(HostTime, PacksAsTheLocalZoneGivesTheTime) {
+    const char* old = getenv("TZ");
+    const std::string kept = old ? old : "";
+    auto reference = [](long long t) {
+        const time_t tt = static_cast<time_t>(t);
+        struct tm tm;
+        if (!localtime_r(&tt, &tm)) return dos::PackDosTime(1980, 1, 1, 0, 0, 0);
+        if (tm.tm_year + 1900 > 2107) return dos::PackDosTime(2107, 12, 31, 23, 59, 58);
+        return dos::PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    };
+    // Each zone's times are packed on threads of their own: a thread keeps
+    // what it learnt of the zone, which a program never changes.
+    for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "LHST-10:30LHDT-11,M10.1.0,M4.1.0",
+                             "NPT-5:45", "XST3:30XDT,M3.2.0/0:15,M11.1.0/1:45"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        std::vector<long long> times = {0, 315532799, 315532800, 4354819199LL, 4354819200LL, 1LL << 39,
+                                        -(1LL << 39), -1};
+        for (long long t = 1735689600; t < 1767225600; t += 307) times.push_back(t);  // 2025, in odd steps
+        // Around each change of 2025, second by second.
+        auto offset = [](long long t) {
+            const time_t tt = static_cast<time_t>(t);
+            struct tm tm;
+            localtime_r(&tt, &tm);
+            return tm.tm_gmtoff;
+        };
+        for (long long t = 1735689600; t < 1767225600; t += 3600)
+            if (offset(t) != offset(t - 3600))
+                for (long long s = t - 7200; s < t + 3600; ++s) times.push_back(s);
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int k = 0; k < 3; ++k)
+            threads.emplace_back([&, k] {
+                for (size_t i = static_cast<size_t>(k); i < times.size(); i += 3)
+                    if (dos::PackHostTime(times[i]) != reference(times[i]) && wrong++ < 5)
+                        ADD_FAILURE() << "at " << times[i];
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
+    if (old) setenv("TZ", kept.c_str(), 1); else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(Files, MakeAndRemoveDirectories) {
