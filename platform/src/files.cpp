@@ -482,10 +482,6 @@ std::mutex& LocalTimeLock() {
     return *lock;
 }
 
-}  // namespace
-
-namespace {
-
 bool LocalFields(long long unixSeconds, struct tm& tm) {
     const time_t t = static_cast<time_t>(unixSeconds);
     std::lock_guard<std::mutex> guard(LocalTimeLock());
