@@ -146,7 +146,35 @@ std::recursive_mutex& CacheLock() {
     return *lock;
 }
 
-using CacheGuard = std::lock_guard<std::recursive_mutex>;
+// A hint to the processor that the thread waits in a loop.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Holds the cache's lock. A thread that finds it taken tries again for a
+// moment before it sleeps: the lock is held briefly, and waking a thread
+// that slept costs more than the hold (threads naming files in one
+// directory take it three times a file).
+class CacheGuard {
+public:
+    explicit CacheGuard(std::recursive_mutex& lock) : lock_(lock) {
+        for (int i = 0; i < 100; ++i) {
+            if (lock_.try_lock()) return;
+            SpinPause();
+        }
+        lock_.lock();
+    }
+    ~CacheGuard() { lock_.unlock(); }
+    CacheGuard(const CacheGuard&) = delete;
+    CacheGuard& operator=(const CacheGuard&) = delete;
+
+private:
+    std::recursive_mutex& lock_;
+};
 
 Cache::iterator Find(const std::string& dir) {
     Cache& c = C();
