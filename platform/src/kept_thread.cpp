@@ -108,6 +108,28 @@ void KeptThread::Join() {
         std::unique_lock<std::mutex> lock(s->lock);
         s->change.wait(lock, [s] { return !s->busy; });
     }
+    Retire(s);
+}
+
+bool KeptThread::Withdraw() {
+    Slot* const s = slot_;
+    if (s == nullptr) return true;
+    std::function<void()> dropped;  // what it holds goes outside the lock
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        if (s->work == nullptr) return false;  // begun
+        dropped = std::move(s->work);
+        s->work = nullptr;
+        s->busy = false;
+    }
+    slot_ = nullptr;
+    Retire(s);
+    return true;
+}
+
+// A thread whose work has returned waits for the next among the idle ones,
+// or ends when enough are idle.
+void KeptThread::Retire(Slot* s) {
     {
         Idle& idle = *Current();
         std::lock_guard<std::mutex> guard(idle.lock);
@@ -137,7 +159,9 @@ void ShareOut(size_t n, size_t perThread, size_t helpers, const std::function<vo
     for (size_t t = 0; t < wanted; ++t)
         if (!threads[t].Start(take)) break;  // fewer helpers, or none: this thread does the rest
     take();
-    for (KeptThread& t : threads) t.Join();
+    // A helper that has not begun finds nothing left: it is not waited for.
+    for (KeptThread& t : threads)
+        if (!t.Withdraw()) t.Join();
 }
 
 }  // namespace dos

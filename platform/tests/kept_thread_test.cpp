@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -58,6 +59,36 @@ TEST(KeptThread, ShareOutCallsEachItemOnce) {
         dos::ShareOut(n, 32, 3, [&](size_t i) { ++calls[i]; });
         for (size_t i = 0; i < n; ++i) ASSERT_EQ(calls[i].load(), 1) << i;
     }
+}
+
+// Work taken back before its thread began it never runs, and what it held
+// is gone at once; work that has begun is not taken back and is waited for.
+TEST(KeptThread, WorkNotBegunIsTakenBackAndNeverRuns) {
+    for (int round = 0; round < 200; ++round) {
+        dos::KeptThread t;
+        std::atomic<bool> ran = false;
+        auto held = std::make_shared<int>(0);
+        ASSERT_TRUE(t.Start([&ran, held] { ran = true; }));
+        const bool withdrawn = t.Withdraw();
+        if (withdrawn) {
+            EXPECT_FALSE(t.Joinable());
+            EXPECT_EQ(held.use_count(), 1);
+        }
+        t.Join();
+        ASSERT_EQ(ran.load(), !withdrawn) << round;
+    }
+    dos::KeptThread t;
+    std::atomic<bool> begun = false, release = false;
+    ASSERT_TRUE(t.Start([&] {
+        begun = true;
+        while (!release) std::this_thread::yield();
+    }));
+    while (!begun) std::this_thread::yield();
+    EXPECT_FALSE(t.Withdraw());
+    EXPECT_TRUE(t.Joinable());
+    release = true;
+    t.Join();
+    EXPECT_FALSE(t.Joinable());
 }
 
 // The parent's idle threads do not exist in a child of fork: work given

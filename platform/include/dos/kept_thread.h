@@ -21,11 +21,16 @@ public:
     bool Start(std::function<void()> work);
     // Waits until the work has returned; its thread is then idle again.
     void Join();
+    // Takes the work back if its thread has not begun it (true: it never
+    // runs, and the thread is idle again); false when it has begun, and
+    // Join waits for it.
+    bool Withdraw();
     bool Joinable() const { return slot_ != nullptr; }
 
     struct Slot;
 
 private:
+    static void Retire(Slot* s);
     Slot* slot_ = nullptr;
 };
 
