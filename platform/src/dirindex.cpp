@@ -53,6 +53,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "dos/processors.h"
 #include "hostpath.h"
 
 namespace dos::detail {
@@ -146,15 +147,6 @@ std::recursive_mutex& CacheLock() {
     return *lock;
 }
 
-// A hint to the processor that the thread waits in a loop.
-inline void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // Holds the cache's lock. A thread that finds it taken tries again for a
 // moment before it sleeps: the lock is held briefly, and waking a thread
 // that slept costs more than the hold (threads naming files in one
@@ -164,7 +156,7 @@ public:
     explicit CacheGuard(std::recursive_mutex& lock) : lock_(lock) {
         for (int i = 0; i < 100; ++i) {
             if (lock_.try_lock()) return;
-            SpinPause();
+            dos::SpinPause();
         }
         lock_.lock();
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <mutex>
@@ -488,34 +489,11 @@ bool LocalFields(long long unixSeconds, struct tm& tm) {
     return localtime_r(&t, &tm) != nullptr;
 }
 
-// Days since 1970-01-01 of a date, and the date of a day (the proleptic
-// Gregorian calendar, as the C library reckons).
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-}
-
 // How far the local fields are ahead of the universal time `at`.
 long long ShiftOf(const struct tm& tm, long long at) {
-    return DaysFromCivil(tm.tm_year + 1900LL, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) *
-               86400 +
-           tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec - at;
+    namespace chr = std::chrono;
+    const chr::sys_days day{chr::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
+    return day.time_since_epoch().count() * 86400LL + tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec - at;
 }
 
 uint32_t PackFields(long long year, int month, int day, int hour, int min, int sec) {
@@ -537,7 +515,7 @@ uint32_t PackHostTime(long long unixSeconds) {
         bool even = false;
     };
     thread_local Hour hour;
-    constexpr long long kRange = 1LL << 40;  // far beyond the DOS years, clear of overflow
+    constexpr long long kRange = 1LL << 37;  // far beyond the DOS years, within the calendar's
     if (unixSeconds > -kRange && unixSeconds < kRange) {
         const long long start = unixSeconds - ((unixSeconds % 3600) + 3600) % 3600;
         if (start != hour.start) {
@@ -550,12 +528,12 @@ uint32_t PackHostTime(long long unixSeconds) {
             }
         }
         if (hour.even) {
+            namespace chr = std::chrono;
             const long long local = unixSeconds + hour.shift;
             const long long secs = ((local % 86400) + 86400) % 86400;
-            long long year;
-            unsigned month, day;
-            CivilFromDays((local - secs) / 86400, year, month, day);
-            return PackFields(year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(secs / 3600),
+            const chr::year_month_day date{chr::sys_days{chr::days{(local - secs) / 86400}}};
+            return PackFields(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                              static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(secs / 3600),
                               static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
         }
     }

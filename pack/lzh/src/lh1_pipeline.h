@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dos/processors.h"
 #include "zav/lzh_codec.h"
 
 namespace zav {
@@ -124,7 +125,7 @@ public:
     bool Await(Ready ready, int spins, std::chrono::microseconds patience = std::chrono::microseconds::max()) {
         for (int i = 0; i < spins; ++i) {
             if (ready()) return true;
-            Relax();
+            dos::SpinPause();
         }
         std::unique_lock<std::mutex> lock(mutex_);
         // Either the condition below sees the other side's new state, or
@@ -150,13 +151,6 @@ public:
     }
 
 private:
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-    }
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<int> sleepers_{0};
