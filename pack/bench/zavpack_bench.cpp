@@ -10,6 +10,13 @@
 //   /P  read the attached files, write their bytes as D files flushed once
 //       each, delete the files and their messages;
 //   /U  write the files, flush them once, delete the packets.
+// and a second floor that adds the codec's work to the first, the part of a
+// packer's work that is not the file system's: the same steps on a third
+// set of the files, with each attached file compressed by the -lh1-
+// encoder before its bytes are written (/P) or each member decoded before
+// its file is written (/U), the codec spread over as many threads as the
+// process has processors, each with one encoder or decoder for all its
+// files (as zavpack keeps them).
 //
 //   zavpack_bench [--settled] [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
 //       --settled: the prepared files are flushed to the disk (sync) before
@@ -28,16 +35,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "codec_helpers.h"
+#include "dos/processors.h"
 #include "syscount/syscount.h"
+#include "zav/lh1_encoder.h"
 #include "zav/netmail.h"
 
 namespace fs = std::filesystem;
@@ -148,17 +159,58 @@ void SyncDir(const fs::path& dir) {
     }
 }
 
+// Does `work(i)` for i in [0, n) on as many threads as the process has
+// processors, each taking the next i in turn, with a tool of its own made by
+// `make` once per thread.
+template <class Make, class Work>
+void SpreadOver(size_t n, Make make, Work work) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < dos::ProcessorsAvailable(); ++t) {
+        threads.emplace_back([&] {
+            auto tool = make();
+            for (size_t i; (i = next.fetch_add(1)) < n;) work(*tool, i);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+std::string AttachName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.REP", i);
+    return name;
+}
+
 // The least that packing asks of the file system: every attached file read,
 // its bytes written into its destination's file (one per destination,
-// flushed once), then the files and their messages deleted.
-double PackFloor(const fs::path& root, int attaches, int destinations) {
+// flushed once), then the files and their messages deleted. With `codec`
+// each file's bytes are compressed on the way.
+double PackFloor(const fs::path& root, int attaches, int destinations, bool codec) {
     const auto start = std::chrono::steady_clock::now();
     const fs::path out = root / "SEND/ROUTE";
     std::vector<std::string> packets(static_cast<size_t>(destinations));
-    for (int i = 0; i < attaches; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%07d.REP", i);
-        packets[static_cast<size_t>(i % destinations)] += ReadAll(root / "SEND/OUT" / name);
+    if (!codec) {
+        for (int i = 0; i < attaches; ++i)
+            packets[static_cast<size_t>(i % destinations)] += ReadAll(root / "SEND/OUT" / AttachName(i));
+    } else {
+        std::vector<std::string> files(static_cast<size_t>(attaches));
+        for (int i = 0; i < attaches; ++i) files[static_cast<size_t>(i)] = ReadAll(root / "SEND/OUT" / AttachName(i));
+        SpreadOver(
+            files.size(),
+            [] {
+                auto encoder = std::make_unique<zav::lh1::Encoder>();
+                encoder->UseThreads(false);  // the threads are the spread's
+                return encoder;
+            },
+            [&](zav::lh1::Encoder& encoder, size_t i) {
+                zav::testing::MemorySource in(std::move(files[i]));
+                zav::testing::StringOutput packed;
+                encoder.Encode(in, packed);
+                packed.Flush();
+                files[i] = std::move(packed.out);
+            });
+        for (int i = 0; i < attaches; ++i)
+            packets[static_cast<size_t>(i % destinations)] += files[static_cast<size_t>(i)];
     }
     for (int d = 0; d < destinations; ++d) {
         const int fd = WriteFile(out / ("P" + std::to_string(d)), packets[static_cast<size_t>(d)]);
@@ -169,24 +221,40 @@ double PackFloor(const fs::path& root, int attaches, int destinations) {
     }
     SyncDir(out);
     for (int i = 0; i < attaches; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%07d.REP", i);
         ::unlink((root / "SEND/NETMAIL" / (std::to_string(i + 2) + ".msg")).c_str());
-        ::unlink((root / "SEND/OUT" / name).c_str());
+        ::unlink((root / "SEND/OUT" / AttachName(i)).c_str());
     }
     SyncDir(root / "SEND/NETMAIL");
     SyncDir(root / "SEND/OUT");
     return Since(start);
 }
 
+// A file that comes out of the packets: its name, its bytes, and for the
+// second floor its bytes as the packet holds them.
+struct OutFile {
+    std::string name, bytes, packed;
+};
+
 // The least that unpacking asks: every file written, all of them flushed at
-// once, the packets deleted.
-double UnpackFloor(const fs::path& root, const std::map<std::string, std::string>& files,
-                   const std::vector<fs::path>& packets) {
+// once, the packets deleted. With `codec` each file's bytes are decoded
+// first from its packed bytes.
+double UnpackFloor(const fs::path& root, std::vector<OutFile>& files, const std::vector<fs::path>& packets,
+                   bool codec) {
     const auto start = std::chrono::steady_clock::now();
     const fs::path in = root / "RECV/INBOUND";
-    for (const auto& [name, bytes] : files) {
-        const int fd = WriteFile(in / name, bytes);
+    std::vector<std::string> decoded(codec ? files.size() : 0);
+    if (codec) {
+        SpreadOver(
+            files.size(), [] { return std::make_unique<zav::lh1::Decoder>(); },
+            [&](zav::lh1::Decoder& decoder, size_t i) {
+                zav::testing::MemorySource packed(files[i].packed);
+                zav::testing::StringSink sink;
+                decoder.Decode(packed, sink, static_cast<uint32_t>(files[i].bytes.size()));
+                decoded[i] = std::move(sink.out);
+            });
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int fd = WriteFile(in / files[i].name, codec ? decoded[i] : files[i].bytes);
         if (fd >= 0) ::close(fd);
     }
     const int dfd = ::open(in.c_str(), O_RDONLY | O_DIRECTORY);
@@ -222,8 +290,7 @@ void Prepare(const fs::path& root, int attaches, int destinations) {
 
     for (int i = 0; i < attaches; ++i) {
         const int dest = i % destinations;
-        char name[16];
-        std::snprintf(name, sizeof name, "F%07d.REP", i);
+        const std::string name = AttachName(i);
         std::string data;
         for (int l = 0; l < 20; ++l) {
             data += "Turn report " + std::to_string(i) + " for 2:" + std::to_string(100 + dest) + "/1, empire " +
@@ -281,8 +348,8 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {{1000, 100}, {10000, 100}, {50000, 100}};
 
     std::printf("in %s%s\n", fs::temp_directory_path().c_str(), settled ? ", the files settled before each run" : "");
-    std::printf("%-40s %9s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "memory", "stat/f", "path/f",
-                "fsync/f");
+    std::printf("%-40s %9s %8s %7s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "+codec", "ratio",
+                "memory", "stat/f", "path/f", "fsync/f");
     double lastP = 0, lastU = 0;
     int lastN = 0;
     for (const auto& [attaches, destinations] : sizes) {
@@ -290,47 +357,65 @@ int main(int argc, char** argv) {
                                                            std::to_string(attaches));
         const fs::path root = base / "run";
         const fs::path floor = base / "floor";
+        const fs::path codecFloor = base / "codec";
         fs::remove_all(base);
-        Prepare(root, attaches, destinations);
-        Prepare(floor, attaches, destinations);
+        for (const fs::path& p : {root, floor, codecFloor}) Prepare(p, attaches, destinations);
         const std::string drives = "C=/;G=" + root.string();
 
-        // The files that come out of the packets, with their bytes.
-        std::map<std::string, std::string> files;
+        // The files that come out of the packets, with their bytes, packed
+        // as a packet holds them.
+        std::vector<OutFile> files(static_cast<size_t>(attaches));
         for (int i = 0; i < attaches; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "F%07d.REP", i);
-            files[name] = ReadAll(floor / "SEND/OUT" / name);
+            OutFile& f = files[static_cast<size_t>(i)];
+            f.name = AttachName(i);
+            f.bytes = ReadAll(floor / "SEND/OUT" / f.name);
+            f.packed = zav::testing::Lh1Encode(f.bytes);
         }
         settle();
-        const double pFloor = PackFloor(floor, attaches, destinations);
+        const double pFloor = PackFloor(floor, attaches, destinations, false);
+        settle();
+        const double pCodecFloor = PackFloor(codecFloor, attaches, destinations, true);
         settle();
         const Result p = RunZavpack(zavpack, shim, root / "SEND/GAME", "/P", drives);
-        std::vector<fs::path> packets, floorPackets;
+        std::vector<fs::path> packets, floorPackets, codecFloorPackets;
         for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
-            fs::copy_file(e.path(), root / "RECV/INBOUND" / e.path().filename());
-            fs::copy_file(e.path(), floor / "RECV/INBOUND" / e.path().filename());
             packets.push_back(e.path());
-            floorPackets.push_back(floor / "RECV/INBOUND" / e.path().filename());
+            for (const auto& [dir, list] : {std::pair{root, &packets}, std::pair{floor, &floorPackets},
+                                            std::pair{codecFloor, &codecFloorPackets}}) {
+                const fs::path copy = dir / "RECV/INBOUND" / e.path().filename();
+                fs::copy_file(e.path(), copy);
+                if (list != &packets) list->push_back(copy);
+            }
         }
         settle();
-        const double uFloor = UnpackFloor(floor, files, floorPackets);
+        const double uFloor = UnpackFloor(floor, files, floorPackets, false);
+        settle();
+        const double uCodecFloor = UnpackFloor(codecFloor, files, codecFloorPackets, true);
         settle();
         const Result u = RunZavpack(zavpack, shim, root / "RECV/GAME", "/U", drives);
         size_t extracted = 0;
         for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) extracted += e.is_regular_file();
+        // The codec's floor did the work in earnest: its files are the originals.
+        for (const OutFile& f : files) {
+            if (ReadAll(codecFloor / "RECV/INBOUND" / f.name) != f.bytes) {
+                std::fprintf(stderr, "the codec's floor wrote %s wrong\n", f.name.c_str());
+                return 1;
+            }
+        }
 
-        const auto line = [](const std::string& label, const Result& r, double floorSeconds, size_t perFiles) {
+        const auto line = [](const std::string& label, const Result& r, double floorSeconds, double codecSeconds,
+                             size_t perFiles) {
             const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
-            std::printf("%-40s %9.3f %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(), r.seconds,
-                        floorSeconds, r.seconds / floorSeconds, r.maxRssKb / 1024.0,
-                        static_cast<double>(r.counts.stats) / n, static_cast<double>(r.counts.pathStats) / n,
-                        static_cast<double>(r.counts.flushes) / n, r.code == 0 ? "" : "  (exit code not 0!)");
+            std::printf("%-40s %9.3f %8.3f %6.2fx %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(),
+                        r.seconds, floorSeconds, r.seconds / floorSeconds, codecSeconds, r.seconds / codecSeconds,
+                        r.maxRssKb / 1024.0, static_cast<double>(r.counts.stats) / n,
+                        static_cast<double>(r.counts.pathStats) / n, static_cast<double>(r.counts.flushes) / n,
+                        r.code == 0 ? "" : "  (exit code not 0!)");
         };
         line("/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations", p,
-             pFloor, static_cast<size_t>(attaches));
+             pFloor, pCodecFloor, static_cast<size_t>(attaches));
         line("/U " + std::to_string(packets.size()) + " packets, " + std::to_string(extracted) + " files out", u,
-             uFloor, extracted);
+             uFloor, uCodecFloor, extracted);
         if (lastN > 0) {
             std::printf("  growth for %.0fx the work: /P %.1fx, /U %.1fx\n", static_cast<double>(attaches) / lastN,
                         p.seconds / lastP, u.seconds / lastU);
