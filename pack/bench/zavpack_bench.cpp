@@ -18,10 +18,12 @@
 // process has processors, each with one encoder or decoder for all its
 // files (as zavpack keeps them).
 //
-//   zavpack_bench [--settled] [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
+//   zavpack_bench [--settled] [--runs=N] [ATTACHES DESTINATIONS]...   (default: 1000, 10000, 50000 for 100)
 //       --settled: the prepared files are flushed to the disk (sync) before
 //       each run, as a live BBS's files are; freshly written ones that the
 //       file system has not placed yet are cheaper to delete
+//       --runs=N: N rounds at each size, each on files prepared afresh,
+//       medians printed (each ratio against its own round's floors)
 //   zavpack_bench --prepare DIR ATTACHES DESTINATIONS
 //       only makes the directories (DIR/SEND, DIR/RECV; drive G: = DIR)
 //
@@ -35,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +46,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "codec_helpers.h"
@@ -314,116 +318,173 @@ void Prepare(const fs::path& root, int attaches, int destinations) {
     }
 }
 
+// One round at a size: the files prepared afresh, both floors, /P, then
+// /U on the packets that /P made.
+struct Round {
+    Result p, u;
+    double pFloor = 0, pCodecFloor = 0, uFloor = 0, uCodecFloor = 0;
+    size_t packets = 0, extracted = 0;
+};
+
+struct Programs {
+    std::string zavpack, shim;
+    bool settled = false;
+    // Before a run: its files settled on the disk, when asked.
+    void Settle() const {
+        if (settled) sync();
+    }
+};
+
+bool MeasureRound(const Programs& run, int attaches, int destinations, Round& r) {
+    const fs::path base = fs::temp_directory_path() / ("zavpack-bench-" + std::to_string(getpid()) + "-" +
+                                                       std::to_string(attaches));
+    const fs::path root = base / "run";
+    const fs::path floor = base / "floor";
+    const fs::path codecFloor = base / "codec";
+    fs::remove_all(base);
+    for (const fs::path& p : {root, floor, codecFloor}) Prepare(p, attaches, destinations);
+    const std::string drives = "C=/;G=" + root.string();
+
+    // The files that come out of the packets, with their bytes, packed
+    // as a packet holds them.
+    std::vector<OutFile> files(static_cast<size_t>(attaches));
+    for (int i = 0; i < attaches; ++i) {
+        OutFile& f = files[static_cast<size_t>(i)];
+        f.name = AttachName(i);
+        f.bytes = ReadAll(floor / "SEND/OUT" / f.name);
+        f.packed = zav::testing::Lh1Encode(f.bytes);
+    }
+    run.Settle();
+    r.pFloor = PackFloor(floor, attaches, destinations, false);
+    run.Settle();
+    r.pCodecFloor = PackFloor(codecFloor, attaches, destinations, true);
+    run.Settle();
+    r.p = RunZavpack(run.zavpack, run.shim, root / "SEND/GAME", "/P", drives);
+    std::vector<fs::path> floorPackets, codecFloorPackets;
+    r.packets = 0;
+    for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
+        ++r.packets;
+        fs::copy_file(e.path(), root / "RECV/INBOUND" / e.path().filename());
+        for (const auto& [dir, list] : {std::pair{floor, &floorPackets}, std::pair{codecFloor, &codecFloorPackets}}) {
+            list->push_back(dir / "RECV/INBOUND" / e.path().filename());
+            fs::copy_file(e.path(), list->back());
+        }
+    }
+    run.Settle();
+    r.uFloor = UnpackFloor(floor, files, floorPackets, false);
+    run.Settle();
+    r.uCodecFloor = UnpackFloor(codecFloor, files, codecFloorPackets, true);
+    run.Settle();
+    r.u = RunZavpack(run.zavpack, run.shim, root / "RECV/GAME", "/U", drives);
+    r.extracted = 0;
+    for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) r.extracted += e.is_regular_file();
+    // The codec's floor did the work in earnest: its files are the originals.
+    for (const OutFile& f : files) {
+        if (ReadAll(codecFloor / "RECV/INBOUND" / f.name) != f.bytes) {
+            std::fprintf(stderr, "the codec's floor wrote %s wrong\n", f.name.c_str());
+            return false;
+        }
+    }
+    if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) fs::remove_all(base);
+    return true;
+}
+
+template <class Field>
+double Median(const std::vector<Round>& rounds, Field field) {
+    std::vector<double> v;
+    for (const Round& r : rounds) v.push_back(field(r));
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A run's line: medians over the rounds (the ratios are each round's own,
+// against the floors measured in that round); the counts are the first
+// round's (every round makes the same calls).
+template <class Pick>
+void PrintLine(const std::string& label, const std::vector<Round>& rounds, Pick pick, size_t perFiles) {
+    const auto run = [&](const Round& r) -> const Result& { return std::get<0>(pick(r)); };
+    const auto floor = [&](const Round& r) { return std::get<1>(pick(r)); };
+    const auto codec = [&](const Round& r) { return std::get<2>(pick(r)); };
+    const Result& first = run(rounds.front());
+    const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
+    bool failed = false;
+    for (const Round& r : rounds) failed = failed || run(r).code != 0;
+    std::printf("%-40s %9.3f %8.3f %6.2fx %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(),
+                Median(rounds, [&](const Round& r) { return run(r).seconds; }), Median(rounds, floor),
+                Median(rounds, [&](const Round& r) { return run(r).seconds / floor(r); }), Median(rounds, codec),
+                Median(rounds, [&](const Round& r) { return run(r).seconds / codec(r); }),
+                Median(rounds, [&](const Round& r) { return static_cast<double>(run(r).maxRssKb); }) / 1024.0,
+                static_cast<double>(first.counts.stats) / n, static_cast<double>(first.counts.pathStats) / n,
+                static_cast<double>(first.counts.flushes) / n, failed ? "  (exit code not 0!)" : "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Programs run;
     std::string bin;
     if (const char* env = std::getenv("ZAV_BIN_DIR")) bin = env;
     const fs::path self = fs::canonical("/proc/self/exe").parent_path();
     if (bin.empty()) bin = (self.parent_path() / "bin").string();
-    const std::string zavpack = bin + "/zavpack";
-    if (access(zavpack.c_str(), X_OK) != 0) {
+    run.zavpack = bin + "/zavpack";
+    if (access(run.zavpack.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "zavpack not found in %s\n", bin.c_str());
         return 1;
     }
-    std::string shim = (self / "libsyscount.so").string();
-    if (access(shim.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "%s not found: the calls are not counted\n", shim.c_str());
-        shim.clear();
+    run.shim = (self / "libsyscount.so").string();
+    if (access(run.shim.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s not found: the calls are not counted\n", run.shim.c_str());
+        run.shim.clear();
     }
     if (argc == 5 && std::string(argv[1]) == "--prepare") {
         // Only the directories, for looking at one run closely.
         Prepare(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         return 0;
     }
-    int first = 1;
-    const bool settled = argc > 1 && std::string(argv[1]) == "--settled";
-    if (settled) ++first;
-    // Before a run: its files settled on the disk, when asked.
-    const auto settle = [settled] {
-        if (settled) sync();
-    };
+    int first = 1, rounds = 1;
+    for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
+        const std::string option = argv[first];
+        if (option == "--settled") {
+            run.settled = true;
+        } else if (option.rfind("--runs=", 0) == 0 && std::atoi(option.c_str() + 7) > 0) {
+            rounds = std::atoi(option.c_str() + 7);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
     std::vector<std::pair<int, int>> sizes;
     for (int i = first; i + 1 < argc; i += 2) sizes.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
     if (sizes.empty()) sizes = {{1000, 100}, {10000, 100}, {50000, 100}};
 
-    std::printf("in %s%s\n", fs::temp_directory_path().c_str(), settled ? ", the files settled before each run" : "");
-    std::printf("%-40s %9s %8s %7s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "+codec", "ratio",
+    std::printf("in %s%s", fs::temp_directory_path().c_str(), run.settled ? ", the files settled before each run" : "");
+    if (rounds > 1) std::printf(", medians of %d rounds", rounds);
+    std::printf("\n%-40s %9s %8s %7s %8s %7s %9s %8s %8s %9s\n", "run", "seconds", "floor", "ratio", "+codec", "ratio",
                 "memory", "stat/f", "path/f", "fsync/f");
     double lastP = 0, lastU = 0;
     int lastN = 0;
     for (const auto& [attaches, destinations] : sizes) {
-        const fs::path base = fs::temp_directory_path() / ("zavpack-bench-" + std::to_string(getpid()) + "-" +
-                                                           std::to_string(attaches));
-        const fs::path root = base / "run";
-        const fs::path floor = base / "floor";
-        const fs::path codecFloor = base / "codec";
-        fs::remove_all(base);
-        for (const fs::path& p : {root, floor, codecFloor}) Prepare(p, attaches, destinations);
-        const std::string drives = "C=/;G=" + root.string();
-
-        // The files that come out of the packets, with their bytes, packed
-        // as a packet holds them.
-        std::vector<OutFile> files(static_cast<size_t>(attaches));
-        for (int i = 0; i < attaches; ++i) {
-            OutFile& f = files[static_cast<size_t>(i)];
-            f.name = AttachName(i);
-            f.bytes = ReadAll(floor / "SEND/OUT" / f.name);
-            f.packed = zav::testing::Lh1Encode(f.bytes);
-        }
-        settle();
-        const double pFloor = PackFloor(floor, attaches, destinations, false);
-        settle();
-        const double pCodecFloor = PackFloor(codecFloor, attaches, destinations, true);
-        settle();
-        const Result p = RunZavpack(zavpack, shim, root / "SEND/GAME", "/P", drives);
-        std::vector<fs::path> packets, floorPackets, codecFloorPackets;
-        for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
-            packets.push_back(e.path());
-            for (const auto& [dir, list] : {std::pair{root, &packets}, std::pair{floor, &floorPackets},
-                                            std::pair{codecFloor, &codecFloorPackets}}) {
-                const fs::path copy = dir / "RECV/INBOUND" / e.path().filename();
-                fs::copy_file(e.path(), copy);
-                if (list != &packets) list->push_back(copy);
-            }
-        }
-        settle();
-        const double uFloor = UnpackFloor(floor, files, floorPackets, false);
-        settle();
-        const double uCodecFloor = UnpackFloor(codecFloor, files, codecFloorPackets, true);
-        settle();
-        const Result u = RunZavpack(zavpack, shim, root / "RECV/GAME", "/U", drives);
-        size_t extracted = 0;
-        for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) extracted += e.is_regular_file();
-        // The codec's floor did the work in earnest: its files are the originals.
-        for (const OutFile& f : files) {
-            if (ReadAll(codecFloor / "RECV/INBOUND" / f.name) != f.bytes) {
-                std::fprintf(stderr, "the codec's floor wrote %s wrong\n", f.name.c_str());
-                return 1;
-            }
-        }
-
-        const auto line = [](const std::string& label, const Result& r, double floorSeconds, double codecSeconds,
-                             size_t perFiles) {
-            const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
-            std::printf("%-40s %9.3f %8.3f %6.2fx %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(),
-                        r.seconds, floorSeconds, r.seconds / floorSeconds, codecSeconds, r.seconds / codecSeconds,
-                        r.maxRssKb / 1024.0, static_cast<double>(r.counts.stats) / n,
-                        static_cast<double>(r.counts.pathStats) / n, static_cast<double>(r.counts.flushes) / n,
-                        r.code == 0 ? "" : "  (exit code not 0!)");
-        };
-        line("/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations", p,
-             pFloor, pCodecFloor, static_cast<size_t>(attaches));
-        line("/U " + std::to_string(packets.size()) + " packets, " + std::to_string(extracted) + " files out", u,
-             uFloor, uCodecFloor, extracted);
+        std::vector<Round> measured(static_cast<size_t>(rounds));
+        for (Round& r : measured)
+            if (!MeasureRound(run, attaches, destinations, r)) return 1;
+        const Round& r0 = measured.front();
+        PrintLine(
+            "/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations",
+            measured, [](const Round& r) { return std::tie(r.p, r.pFloor, r.pCodecFloor); },
+            static_cast<size_t>(attaches));
+        PrintLine(
+            "/U " + std::to_string(r0.packets) + " packets, " + std::to_string(r0.extracted) + " files out",
+            measured, [](const Round& r) { return std::tie(r.u, r.uFloor, r.uCodecFloor); }, r0.extracted);
+        const double p = Median(measured, [](const Round& r) { return r.p.seconds; });
+        const double u = Median(measured, [](const Round& r) { return r.u.seconds; });
         if (lastN > 0) {
             std::printf("  growth for %.0fx the work: /P %.1fx, /U %.1fx\n", static_cast<double>(attaches) / lastN,
-                        p.seconds / lastP, u.seconds / lastU);
+                        p / lastP, u / lastU);
         }
         lastN = attaches;
-        lastP = p.seconds;
-        lastU = u.seconds;
-        if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) fs::remove_all(base);
+        lastP = p;
+        lastU = u;
     }
     return 0;
 }
