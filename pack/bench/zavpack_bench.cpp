@@ -242,7 +242,7 @@ struct OutFile {
 // The least that unpacking asks: every file written, all of them flushed at
 // once, the packets deleted. With `codec` each file's bytes are decoded
 // first from its packed bytes.
-double UnpackFloor(const fs::path& root, std::vector<OutFile>& files, const std::vector<fs::path>& packets,
+double UnpackFloor(const fs::path& root, const std::vector<OutFile>& files, const std::vector<fs::path>& packets,
                    bool codec) {
     const auto start = std::chrono::steady_clock::now();
     const fs::path in = root / "RECV/INBOUND";
