@@ -385,7 +385,18 @@ bool MeasureRound(const Programs& run, int attaches, int destinations, Round& r)
             return false;
         }
     }
-    if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) fs::remove_all(base);
+    if (std::getenv("ZAVPACK_BENCH_KEEP") == nullptr) {
+        fs::remove_all(base);
+        // The file system finishes with the deleted files now, not in the
+        // next round's runs: on a disk with online discard the blocks that
+        // 150,000 deleted files free are discarded at the next journal
+        // commit, which is otherwise the next round's first flush.
+        const int fd = ::open(fs::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
     return true;
 }
 
