@@ -46,7 +46,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "codec_helpers.h"
@@ -187,17 +186,18 @@ std::string AttachName(int i) {
 
 // The least that packing asks of the file system: every attached file read,
 // its bytes written into its destination's file (one per destination,
-// flushed once), then the files and their messages deleted. With `codec`
-// each file's bytes are compressed on the way.
-double PackFloor(const fs::path& root, int attaches, int destinations, bool codec) {
+// flushed once), then the files and their messages deleted. With `packed`
+// each file's bytes are compressed on the way, and kept there file by file.
+double PackFloor(const fs::path& root, int attaches, int destinations, std::vector<std::string>* packed) {
     const auto start = std::chrono::steady_clock::now();
     const fs::path out = root / "SEND/ROUTE";
     std::vector<std::string> packets(static_cast<size_t>(destinations));
-    if (!codec) {
+    if (packed == nullptr) {
         for (int i = 0; i < attaches; ++i)
             packets[static_cast<size_t>(i % destinations)] += ReadAll(root / "SEND/OUT" / AttachName(i));
     } else {
-        std::vector<std::string> files(static_cast<size_t>(attaches));
+        std::vector<std::string>& files = *packed;
+        files.assign(static_cast<size_t>(attaches), std::string());
         for (int i = 0; i < attaches; ++i) files[static_cast<size_t>(i)] = ReadAll(root / "SEND/OUT" / AttachName(i));
         SpreadOver(
             files.size(),
@@ -208,10 +208,10 @@ double PackFloor(const fs::path& root, int attaches, int destinations, bool code
             },
             [&](zav::lh1::Encoder& encoder, size_t i) {
                 zav::testing::MemorySource in(std::move(files[i]));
-                zav::testing::StringOutput packed;
-                encoder.Encode(in, packed);
-                packed.Flush();
-                files[i] = std::move(packed.out);
+                zav::testing::StringOutput out;
+                encoder.Encode(in, out);
+                out.Flush();
+                files[i] = std::move(out.out);
             });
         for (int i = 0; i < attaches; ++i)
             packets[static_cast<size_t>(i % destinations)] += files[static_cast<size_t>(i)];
@@ -320,9 +320,12 @@ void Prepare(const fs::path& root, int attaches, int destinations) {
 
 // One round at a size: the files prepared afresh, both floors, /P, then
 // /U on the packets that /P made.
+struct Side {
+    Result run;
+    double floor = 0, codecFloor = 0;
+};
 struct Round {
-    Result p, u;
-    double pFloor = 0, pCodecFloor = 0, uFloor = 0, uCodecFloor = 0;
+    Side pack, unpack;
     size_t packets = 0, extracted = 0;
 };
 
@@ -345,21 +348,22 @@ bool MeasureRound(const Programs& run, int attaches, int destinations, Round& r)
     for (const fs::path& p : {root, floor, codecFloor}) Prepare(p, attaches, destinations);
     const std::string drives = "C=/;G=" + root.string();
 
-    // The files that come out of the packets, with their bytes, packed
-    // as a packet holds them.
+    // The files that come out of the packets, with their bytes, and packed
+    // as the codec's floor packed them.
     std::vector<OutFile> files(static_cast<size_t>(attaches));
     for (int i = 0; i < attaches; ++i) {
         OutFile& f = files[static_cast<size_t>(i)];
         f.name = AttachName(i);
         f.bytes = ReadAll(floor / "SEND/OUT" / f.name);
-        f.packed = zav::testing::Lh1Encode(f.bytes);
     }
+    std::vector<std::string> packed;
     run.Settle();
-    r.pFloor = PackFloor(floor, attaches, destinations, false);
+    r.pack.floor = PackFloor(floor, attaches, destinations, nullptr);
     run.Settle();
-    r.pCodecFloor = PackFloor(codecFloor, attaches, destinations, true);
+    r.pack.codecFloor = PackFloor(codecFloor, attaches, destinations, &packed);
+    for (size_t i = 0; i < files.size(); ++i) files[i].packed = std::move(packed[i]);
     run.Settle();
-    r.p = RunZavpack(run.zavpack, run.shim, root / "SEND/GAME", "/P", drives);
+    r.pack.run = RunZavpack(run.zavpack, run.shim, root / "SEND/GAME", "/P", drives);
     std::vector<fs::path> floorPackets, codecFloorPackets;
     r.packets = 0;
     for (const auto& e : fs::directory_iterator(root / "SEND/ROUTE")) {
@@ -371,14 +375,15 @@ bool MeasureRound(const Programs& run, int attaches, int destinations, Round& r)
         }
     }
     run.Settle();
-    r.uFloor = UnpackFloor(floor, files, floorPackets, false);
+    r.unpack.floor = UnpackFloor(floor, files, floorPackets, false);
     run.Settle();
-    r.uCodecFloor = UnpackFloor(codecFloor, files, codecFloorPackets, true);
+    r.unpack.codecFloor = UnpackFloor(codecFloor, files, codecFloorPackets, true);
     run.Settle();
-    r.u = RunZavpack(run.zavpack, run.shim, root / "RECV/GAME", "/U", drives);
+    r.unpack.run = RunZavpack(run.zavpack, run.shim, root / "RECV/GAME", "/U", drives);
     r.extracted = 0;
     for (const auto& e : fs::directory_iterator(root / "RECV/INBOUND")) r.extracted += e.is_regular_file();
-    // The codec's floor did the work in earnest: its files are the originals.
+    // The codec's floors did the work in earnest: what one packed the other
+    // unpacked into the original files.
     for (const OutFile& f : files) {
         if (ReadAll(codecFloor / "RECV/INBOUND" / f.name) != f.bytes) {
             std::fprintf(stderr, "the codec's floor wrote %s wrong\n", f.name.c_str());
@@ -412,20 +417,18 @@ double Median(const std::vector<Round>& rounds, Field field) {
 // A run's line: medians over the rounds (the ratios are each round's own,
 // against the floors measured in that round); the counts are the first
 // round's (every round makes the same calls).
-template <class Pick>
-void PrintLine(const std::string& label, const std::vector<Round>& rounds, Pick pick, size_t perFiles) {
-    const auto run = [&](const Round& r) -> const Result& { return std::get<0>(pick(r)); };
-    const auto floor = [&](const Round& r) { return std::get<1>(pick(r)); };
-    const auto codec = [&](const Round& r) { return std::get<2>(pick(r)); };
-    const Result& first = run(rounds.front());
+void PrintLine(const std::string& label, const std::vector<Round>& rounds, Side Round::*side, size_t perFiles) {
+    const auto median = [&](auto of) { return Median(rounds, [&](const Round& r) { return of(r.*side); }); };
+    const Result& first = (rounds.front().*side).run;
     const double n = perFiles > 0 ? static_cast<double>(perFiles) : 1.0;
     bool failed = false;
-    for (const Round& r : rounds) failed = failed || run(r).code != 0;
+    for (const Round& r : rounds) failed = failed || (r.*side).run.code != 0;
     std::printf("%-40s %9.3f %8.3f %6.2fx %8.3f %6.2fx %6.1f MB %8.1f %8.1f %9.3f%s\n", label.c_str(),
-                Median(rounds, [&](const Round& r) { return run(r).seconds; }), Median(rounds, floor),
-                Median(rounds, [&](const Round& r) { return run(r).seconds / floor(r); }), Median(rounds, codec),
-                Median(rounds, [&](const Round& r) { return run(r).seconds / codec(r); }),
-                Median(rounds, [&](const Round& r) { return static_cast<double>(run(r).maxRssKb); }) / 1024.0,
+                median([](const Side& s) { return s.run.seconds; }), median([](const Side& s) { return s.floor; }),
+                median([](const Side& s) { return s.run.seconds / s.floor; }),
+                median([](const Side& s) { return s.codecFloor; }),
+                median([](const Side& s) { return s.run.seconds / s.codecFloor; }),
+                median([](const Side& s) { return static_cast<double>(s.run.maxRssKb); }) / 1024.0,
                 static_cast<double>(first.counts.stats) / n, static_cast<double>(first.counts.pathStats) / n,
                 static_cast<double>(first.counts.flushes) / n, failed ? "  (exit code not 0!)" : "");
 }
@@ -482,13 +485,12 @@ int main(int argc, char** argv) {
         const Round& r0 = measured.front();
         PrintLine(
             "/P " + std::to_string(attaches) + " attaches for " + std::to_string(destinations) + " destinations",
-            measured, [](const Round& r) { return std::tie(r.p, r.pFloor, r.pCodecFloor); },
-            static_cast<size_t>(attaches));
+            measured, &Round::pack, static_cast<size_t>(attaches));
         PrintLine(
             "/U " + std::to_string(r0.packets) + " packets, " + std::to_string(r0.extracted) + " files out",
-            measured, [](const Round& r) { return std::tie(r.u, r.uFloor, r.uCodecFloor); }, r0.extracted);
-        const double p = Median(measured, [](const Round& r) { return r.p.seconds; });
-        const double u = Median(measured, [](const Round& r) { return r.u.seconds; });
+            measured, &Round::unpack, r0.extracted);
+        const double p = Median(measured, [](const Round& r) { return r.pack.run.seconds; });
+        const double u = Median(measured, [](const Round& r) { return r.unpack.run.seconds; });
         if (lastN > 0) {
             std::printf("  growth for %.0fx the work: /P %.1fx, /U %.1fx\n", static_cast<double>(attaches) / lastN,
                         p / lastP, u / lastU);
