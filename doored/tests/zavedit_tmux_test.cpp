@@ -132,6 +132,8 @@ TEST(ZavEditInATerminal, LocalSysopSeesTwoColumnsAndNoStatusArea) {
     t.SendKeys("Enter");
     ASSERT_NE(Capture(t, "Please Enter The Letter").find("Current Players:"), std::string::npos);
     t.Type("A");
+    // The prompt is written before its field: the pane is read once both are there.
+    Capture(t, "When Done) 0");
     const std::string pane = Capture(t, "Enter Item To Edit", true);
     auto rows = ParseCapture(pane);
     ASSERT_GE(rows.size(), 25u) << pane;
@@ -159,6 +161,8 @@ TEST(ZavEditInATerminal, CallersTerminalShowsTheSameScreen) {
     t.SendKeys("Enter");
     Capture(t, "Please Enter The Letter");
     t.Type("A");
+    // The prompt is written before its field: the pane is read once both are there.
+    Capture(t, "When Done) 0");
     const std::string pane = Capture(t, "Enter Item To Edit", true);
     auto rows = ParseCapture(pane);
     ASSERT_GE(rows.size(), 20u) << pane;
