@@ -335,42 +335,66 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
                                     const NetAddress& origin, MsgPriority priority, MsgKind kind,
                                     MsgFileFlag fileFlag, bool direct, bool immediate,
                                     const std::string& text) {
+    PreparedNetmail prepared = PrepareNetmail(toName, fromName, subject, destination, origin, priority,
+                                              kind, fileFlag, direct, immediate, text);
+    WritePreparedNetmail(prepared);
+    return PlaceNetmail(prepared);
+}
+
+PreparedNetmail PrepareNetmail(const std::string& toName, const std::string& fromName,
+                               const std::string& subject, const NetAddress& destination,
+                               const NetAddress& origin, MsgPriority priority, MsgKind kind,
+                               MsgFileFlag fileFlag, bool direct, bool immediate,
+                               const std::string& text) {
+    PreparedNetmail prepared;
+    prepared.Folder = Netmail().NetmailPath;
+    const dos::DateTime now = dos::Now();
+    prepared.Bytes = BuildNetmail(toName, fromName, subject, destination, origin, priority, kind,
+                                  fileFlag, direct, immediate, now, MsgIdSerial(now)) +
+                     text;
+    return prepared;
+}
+
+void WritePreparedNetmail(PreparedNetmail& prepared) {
+    if (prepared.Folder.empty()) return;  // no folder: placing it fails
+    // Taken before the temporary below adds a name: the numbers the run
+    // keeps are up to date only when nothing else was added since.
+    prepared.Mark = dos::NamesMark(prepared.Folder);
+
+    // The message is written completely under a temporary name first and
+    // only then given its number, so that an interruption never leaves a
+    // short message that the readers of the folder would stop on.
+    prepared.Temp = prepared.Folder + "ZAVMSG.$$$";
+    dos::File file;
+    prepared.Error = file.Create(prepared.Temp);
+    if (prepared.Error == 0) prepared.Error = file.Write(prepared.Bytes.data(), prepared.Bytes.size());
+    if (prepared.Error == 0 && Netmail().SyncNetmail) prepared.Error = file.Flush();
+    const int closed = file.Close();
+    if (prepared.Error == 0) prepared.Error = closed;
+}
+
+NetmailWritten PlaceNetmail(const PreparedNetmail& prepared, FolderSync sync) {
     NetmailWritten result;
-    const std::string& folder = Netmail().NetmailPath;
-    std::string checked = Netmail().NetmailPath;
+    std::string checked = prepared.Folder;
     if (checked.empty() || !CheckPath(checked)) {
+        DropNetmail(prepared);
         result.Failed = true;
         return result;
     }
-
-    const dos::DateTime now = dos::Now();
-    const std::string bytes =
-        BuildNetmail(toName, fromName, subject, destination, origin, priority, kind, fileFlag,
-                     direct, immediate, now, MsgIdSerial(now)) +
-        text;
+    dos::CheckIo(prepared.Error);
+    const std::string& folder = prepared.Folder;
+    const std::string& temp = prepared.Temp;
 
     // The numbers the run keeps, read again when the folder gained a name
-    // this writer did not make; taken before the temporary below adds one.
+    // this writer did not make (the temporary is one it made).
     KeptNumbers& kept = Kept();
-    const uint64_t mark = dos::NamesMark(folder);
+    const uint64_t mark = prepared.Mark;
     const bool fresh = kept.mark == 0 || kept.mark != mark || kept.folder != folder;
     if (fresh) {
         kept.folder = folder;
         kept.numbers = MsgNumbers::Of(folder);
     }
     kept.mark = 0;  // until this message has its number
-
-    // The message is written completely under a temporary name first and
-    // only then given its number, so that an interruption never leaves a
-    // short message that the readers of the folder would stop on.
-    const std::string temp = folder + "ZAVMSG.$$$";
-    {
-        dos::File file;
-        dos::CheckIo(file.Create(temp));
-        dos::CheckIo(file.Write(bytes.data(), bytes.size()));
-        if (Netmail().SyncNetmail) dos::CheckIo(file.Flush());
-        dos::CheckIo(file.Close());
-    }
 
     // The next number after the highest. The name is taken only when it is
     // still free: the game and the mailer write into this folder too, and a
@@ -409,8 +433,12 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
     const uint64_t after = dos::NamesMark(folder);
     if (!foreign && mark != 0 && after == mark + 2) kept.mark = after;
     // The new name must reach the disk as well as the data.
-    if (Netmail().SyncNetmail) dos::CheckIo(dos::SyncDirectory(checked));
+    if (Netmail().SyncNetmail && sync == FolderSync::Now) dos::CheckIo(dos::SyncDirectory(checked));
     return result;
+}
+
+void DropNetmail(const PreparedNetmail& prepared) {
+    if (!prepared.Temp.empty()) dos::DeleteFile(prepared.Temp);
 }
 
 HeaderRead ReadMsgHeader(const std::string& fileName, MsgHeader& header) {

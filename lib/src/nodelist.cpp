@@ -52,8 +52,28 @@ bool EndedByFailure(dos::TextFile& file) {
     return file.ReadLine(rest) != 0;
 }
 
-void ReadEntryLine(dos::TextFile& file, std::string& line, int kind) {
-    if (file.ReadLine(line) != 0) ReportNodeListError(kind);
+// How a read of the list meets a failed read: it reports it and ends the
+// program, or (quietly) it answers that it failed.
+enum class OnReadError { Report, Answer };
+
+// Reads the next entry's five lines into `entry`; false on a failed read of
+// lines 1 to 4 when answered.
+bool ReadEntry(dos::TextFile& file, NodeEntry& entry, OnReadError onError) {
+    const std::pair<std::string*, int> lines[] = {{&entry.Address, kNodeAddress},
+                                                   {&entry.BbsName, kNodeBbsName},
+                                                   {&entry.Code, kNodeCode},
+                                                   {&entry.Directory, kNodeDirectory}};
+    for (const auto& [line, kind] : lines) {
+        if (file.ReadLine(*line) == 0) continue;
+        if (onError == OnReadError::Answer) return false;
+        ReportNodeListError(kind);
+    }
+    if (entry.Code.size() > 3) entry.Code.resize(3);
+    // Only the first character of the flag line counts; a failed read of
+    // it is not told apart from an empty line.
+    std::string flag;
+    if (file.ReadLine(flag) == 0 && !flag.empty()) entry.MailFlag = flag[0];
+    return true;
 }
 
 // Copies count entries unchanged; answers the first write failure.
@@ -218,15 +238,7 @@ void ReportNodeListError(int kind, NodeListUser user) {
 
 NodeEntry ReadNodeEntry(dos::TextFile& file) {
     NodeEntry entry;
-    ReadEntryLine(file, entry.Address, kNodeAddress);
-    ReadEntryLine(file, entry.BbsName, kNodeBbsName);
-    ReadEntryLine(file, entry.Code, kNodeCode);
-    if (entry.Code.size() > 3) entry.Code.resize(3);
-    ReadEntryLine(file, entry.Directory, kNodeDirectory);
-    // Only the first character of the flag line counts; a failed read of
-    // it is not told apart from an empty line.
-    std::string flag;
-    if (file.ReadLine(flag) == 0 && !flag.empty()) entry.MailFlag = flag[0];
+    ReadEntry(file, entry, OnReadError::Report);
     return entry;
 }
 
@@ -240,6 +252,15 @@ bool FindNodeEntry(dos::TextFile& file, const std::string& addressText, NodeEntr
     }
     if (EndedByFailure(file)) ReportNodeListError(kNodeAddress);
     return false;
+}
+
+std::optional<NodeEntry> FindNodeEntryQuietly(dos::TextFile& file, const std::string& addressText) {
+    while (!file.Eof()) {
+        NodeEntry entry;
+        if (!ReadEntry(file, entry, OnReadError::Answer)) return std::nullopt;
+        if (entry.Address.find(addressText) != std::string::npos) return entry;
+    }
+    return std::nullopt;
 }
 
 int WriteNodeEntry(dos::TextFile& file, const NodeEntry& entry) {

@@ -138,6 +138,37 @@ NetmailWritten WriteNetmailWithText(const std::string& toName, const std::string
                                     MsgFileFlag fileFlag, bool direct, bool immediate,
                                     const std::string& text);
 
+// WriteNetmailWithText in three steps, so that the writing and its flush
+// can go on beside other work and only the numbering waits for its turn.
+// PrepareNetmail makes the bytes and WritePreparedNetmail writes them under
+// the folder's temporary name; neither touches anything else or ends
+// anything, so both may run on another thread, one message at a time.
+// PlaceNetmail checks the folder (the check enters it, so it belongs to the
+// thread that owns the current directories, with no other file work under
+// way), then gives the message its number as WriteNetmail would, and ends
+// the program there with the run-time error report when the writing failed.
+struct PreparedNetmail {
+    std::string Folder;   // NetmailPath when it was prepared
+    std::string Bytes;    // the whole message
+    std::string Temp;     // DOS path of the temporary; empty when none was made
+    uint64_t Mark = 0;    // the folder's names mark before the temporary
+    int Error = 0;        // making, writing or flushing the temporary failed
+};
+PreparedNetmail PrepareNetmail(const std::string& toName, const std::string& fromName,
+                               const std::string& subject, const NetAddress& destination,
+                               const NetAddress& origin, MsgPriority priority, MsgKind kind,
+                               MsgFileFlag fileFlag, bool direct, bool immediate,
+                               const std::string& text);
+void WritePreparedNetmail(PreparedNetmail& prepared);
+// Whether PlaceNetmail forces the new folder entry to the disk (with
+// SyncNetmail), or leaves it to the caller, who flushes the folder
+// (dos::SyncDirectory) before anything relies on the message. A folder that
+// is missing fails the placing (Failed) and removes what was written.
+enum class FolderSync : uint8_t { Now, ByCaller };
+NetmailWritten PlaceNetmail(const PreparedNetmail& prepared, FolderSync sync = FolderSync::Now);
+// Removes a prepared message that is not to be placed.
+void DropNetmail(const PreparedNetmail& prepared);
+
 // Which step of reading a header failed.
 enum class HeaderRead { Ok, OpenFailed, ReadFailed, CloseFailed };
 

@@ -89,6 +89,9 @@ NodeEntry ReadNodeEntry(dos::TextFile& file);
 // address line contains the address text anywhere (a substring test: 1:2/3
 // finds 1:2/34 when that comes first). False at the end of the file.
 bool FindNodeEntry(dos::TextFile& file, const std::string& addressText, NodeEntry& found);
+// The same search that reports nothing and ends nothing: none when no entry
+// is found or a read fails.
+std::optional<NodeEntry> FindNodeEntryQuietly(dos::TextFile& file, const std::string& addressText);
 
 // Writes the entry's five lines to an open text file, in the order of the file.
 int WriteNodeEntry(dos::TextFile& file, const NodeEntry& entry);

@@ -21,28 +21,33 @@ bool EndedByFailure(dos::TextFile& file) {
 
 void Say(const std::string& text) { dos::StdWriteLine("\xFE " + text); }
 
-[[noreturn]] void Stop(const std::string& text) {
+// How a lookup meets what would stop the program: it stops it, or (a
+// quiet lookup) it answers no flag and says nothing.
+enum class Manner { Loud, Quiet };
+
+std::optional<char> Stop(Manner manner, const std::string& text) {
+    if (manner == Manner::Quiet) return std::nullopt;
     Say(text);
     dos::Halt(3);
 }
 
-std::optional<char> FromRouteFile(const std::string& address) {
+std::optional<char> FromRouteFile(const std::string& address, Manner manner) {
     dos::TextFile file;
-    if (file.Reset(kRouteFile) != 0) Stop("ERROR: Could not open ROUTE.CFG file.");
+    if (file.Reset(kRouteFile) != 0) return Stop(manner, "ERROR: Could not open ROUTE.CFG file.");
     RouteFlagScan scan(address);
     while (!file.Eof()) {
         std::string line;
-        if (file.ReadLine(line) != 0) Stop("ERROR: Could not read ROUTE.CFG file.");
+        if (file.ReadLine(line) != 0) return Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
         scan.Line(line);
     }
-    if (EndedByFailure(file)) Stop("ERROR: Could not read ROUTE.CFG file.");
+    if (EndedByFailure(file)) return Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
     file.Close();
     return scan.Flag();
 }
 
 std::optional<char> FromNodeList(const std::string& address) {
     dos::TextFile file;
-    if (file.Reset(kNodeListFile) != 0) Stop("ERROR: Cannot open NODES.CTL file.");
+    if (file.Reset(kNodeListFile) != 0) Stop(Manner::Loud, "ERROR: Cannot open NODES.CTL file.");
     NodeEntry entry;
     const bool found = FindNodeEntry(file, address, entry);
     file.Close();
@@ -50,22 +55,29 @@ std::optional<char> FromNodeList(const std::string& address) {
     return entry.MailFlag;
 }
 
-std::optional<char> FromPackList(const std::string& address) {
+std::optional<char> FromPackList(const std::string& address, Manner manner) {
     dos::TextFile file;
-    if (file.Reset(kPackListFile) != 0) Stop("ERROR: Cannot open ZAVPACK.CFG file.");
+    if (file.Reset(kPackListFile) != 0) return Stop(manner, "ERROR: Cannot open ZAVPACK.CFG file.");
     std::optional<char> flag;
     while (!flag && !file.Eof()) {
         std::string line;
-        if (file.ReadLine(line) != 0) Stop("ERROR: Could not read ZAVPACK.CFG correctly.");
+        if (file.ReadLine(line) != 0) return Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
         flag = PackListLineFlag(line, address);
     }
-    if (!flag && EndedByFailure(file)) Stop("ERROR: Could not read ZAVPACK.CFG correctly.");
+    if (!flag && EndedByFailure(file)) return Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
     file.Close();
     if (!flag) {
-        Say("Mail flag not listed for " + address + " defaulting to HOLD.");
+        if (manner == Manner::Loud) Say("Mail flag not listed for " + address + " defaulting to HOLD.");
         flag = 'H';
     }
     return flag;
+}
+
+// The flag letter of a flag found (C, H, I or N), or none.
+std::optional<char> Letter(std::optional<char> flag) {
+    const char letter = flag ? static_cast<char>(UpCaseChar(static_cast<uint8_t>(*flag))) : '\0';
+    if (letter != 'C' && letter != 'H' && letter != 'I' && letter != 'N') return std::nullopt;
+    return letter;
 }
 
 }  // namespace
@@ -90,17 +102,36 @@ char MailFlagFor(uint16_t zone, uint16_t net, uint16_t node) {
     const bool packList = FileExists(kPackListFile);
     std::optional<char> flag;
     if (!packList) {
-        if (FileExists(kRouteFile)) flag = FromRouteFile(address);
+        if (FileExists(kRouteFile)) flag = FromRouteFile(address, Manner::Loud);
         if (!flag) flag = FromNodeList(address);
     } else {
-        flag = FromPackList(address);
+        flag = FromPackList(address, Manner::Loud);
     }
-    const char letter = flag ? static_cast<char>(UpCaseChar(static_cast<uint8_t>(*flag))) : '\0';
-    if (letter != 'C' && letter != 'H' && letter != 'I' && letter != 'N') {
+    const std::optional<char> letter = Letter(flag);
+    if (!letter) {
         Say("Could not figure mail flag for " + address + " defaulting to HOLD.");
         return 'H';
     }
-    return letter;
+    return *letter;
+}
+
+std::optional<char> PeekMailFlag(uint16_t zone, uint16_t net, uint16_t node) {
+    const std::string address = AddressText(zone, net, node);
+    std::optional<char> flag;
+    if (FileExists(kPackListFile)) {
+        flag = FromPackList(address, Manner::Quiet);
+        if (!flag) return std::nullopt;
+    } else {
+        if (FileExists(kRouteFile)) flag = FromRouteFile(address, Manner::Quiet);
+        if (!flag) {
+            dos::TextFile file;
+            if (file.Reset(kNodeListFile) != 0) return std::nullopt;
+            const std::optional<NodeEntry> entry = FindNodeEntryQuietly(file, address);
+            if (!entry) return std::nullopt;
+            flag = entry->MailFlag;
+        }
+    }
+    return Letter(flag).value_or('H');
 }
 
 }  // namespace zav

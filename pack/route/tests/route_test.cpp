@@ -46,7 +46,12 @@ struct Case {
     int code;      // exit code; 0 when the decision returns
     char flag;     // the decision when it returns
     std::string out;
+    bool unforeseen = false;  // the quiet look ahead finds no flag (the node list lacks it)
 };
+
+// What the quiet look ahead (PeekMailFlag) answered, as the child writes it
+// before the decision itself: the flag, or "-" for none.
+std::string Peeked(std::optional<char> flag) { return std::string("?") + flag.value_or('-') + "\n"; }
 
 class MailFlagTest : public ::testing::Test {
 protected:
@@ -65,11 +70,14 @@ protected:
         if (c.nodes) WriteFile(dir_.path() / "nodes.ctl", *c.nodes);
         if (c.packList) WriteFile(dir_.path() / "zavpack.cfg", *c.packList);
         const ChildResult r = RunInChild([&c] {
+            dos::StdWrite(Peeked(PeekMailFlag(c.zone, c.net, c.node)));
             const char flag = MailFlagFor(c.zone, c.net, c.node);
             dos::StdWriteLine(std::string("=") + flag);
         });
         EXPECT_EQ(r.exitCode, c.code) << c.what;
-        std::string want = c.out;
+        // The look ahead says nothing, ends nothing, and where it answers it
+        // gives the decision's flag.
+        std::string want = Peeked(c.code == 0 && !c.unforeseen ? std::optional<char>(c.flag) : std::nullopt) + c.out;
         if (c.code == 0) want += std::string("=") + c.flag + "\n";
         EXPECT_EQ(r.out, want) << c.what;
     }
@@ -87,7 +95,7 @@ TEST_F(MailFlagTest, Decisions) {
         {"route: entry B after A", ab, nodesAb, {}, 1, 2, 4, 0, 'H', ""},
         {"route lacks it: node list", ab, nodesAb, {}, 1, 2, 5, 0, 'C', ""},
         {"in neither: HOLD with a warning", ab, nodesAb, {}, 1, 9, 9, 0, 'H',
-         kSq + "Could not figure mail flag for 1:9/9 defaulting to HOLD.\n"},
+         kSq + "Could not figure mail flag for 1:9/9 defaulting to HOLD.\n", true},
         {"route: substring, later entry wins",
          Route("Long", "1:2/34", "C") + Route("Short", "1:2/3", "N"), {}, {}, 1, 2, 3, 0, 'N', ""},
         {"route: substring selects the longer address",
@@ -109,7 +117,7 @@ TEST_F(MailFlagTest, Decisions) {
         {"nodes: entry without a flag line", {}, "1:2/3\r\nName\r\nABC\r\n", {}, 1, 2, 3, 0, 'H',
          kSq + "Could not figure mail flag for 1:2/3 defaulting to HOLD.\n"},
         {"nodes: empty list", {}, "", {}, 1, 2, 3, 0, 'H',
-         kSq + "Could not figure mail flag for 1:2/3 defaulting to HOLD.\n"},
+         kSq + "Could not figure mail flag for 1:2/3 defaulting to HOLD.\n", true},
         {"nodes: missing", {}, {}, {}, 1, 2, 3, 3, 0, kSq + "ERROR: Cannot open NODES.CTL file.\n"},
         {"nodes: large numbers", {}, Node("65535:65535/65535", "N"), {}, 65535, 65535, 65535, 0,
          'N', ""},
@@ -162,9 +170,12 @@ TEST_F(MailFlagTest, FilesThatCannotBeOpenedOrReadEnd) {
         } else {
             fs::create_directory(dir_.path() / f.file);
         }
-        const ChildResult r = RunInChild([] { MailFlagFor(1, 2, 3); });
+        const ChildResult r = RunInChild([] {
+            dos::StdWrite(Peeked(PeekMailFlag(1, 2, 3)));
+            MailFlagFor(1, 2, 3);
+        });
         EXPECT_EQ(r.exitCode, f.code) << f.file << " unreadable " << f.unreadable;
-        EXPECT_EQ(r.out, f.out) << f.file << " unreadable " << f.unreadable;
+        EXPECT_EQ(r.out, Peeked(std::nullopt) + f.out) << f.file << " unreadable " << f.unreadable;
     }
 }
 

@@ -49,4 +49,10 @@ std::optional<char> PackListLineFlag(const std::string& line, const std::string&
 // ends the program with exit code 3 (a node list error with exit code 2).
 char MailFlagFor(uint16_t zone, uint16_t net, uint16_t node);
 
+// The flag MailFlagFor would give now, looked up without a word and without
+// ending anything: none where it would stop the program or where the node
+// list has no entry for the address. For work begun ahead of the real
+// lookup, which stays where it was.
+std::optional<char> PeekMailFlag(uint16_t zone, uint16_t net, uint16_t node);
+
 }  // namespace zav
