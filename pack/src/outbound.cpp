@@ -17,6 +17,7 @@
 #include "packer_driver.h"
 #include "packet_deletions.h"
 #include "packet_hooks.h"
+#include "packet_message.h"
 #include "packet_name.h"
 #include "recovery.h"
 #include "zav/filespec.h"
@@ -39,8 +40,6 @@ void ResetOutboundLists() { ReleaseLists(); }
 
 namespace {
 
-constexpr const char* kPackerName = "ZAV Pack v1.00";
-constexpr const char* kRemoteName = "A Remote Solar System";
 constexpr size_t kMaxPath = 79;
 constexpr size_t kMaxSubject = 70;
 constexpr uint16_t kMsgSent = 0x0008;
@@ -91,28 +90,28 @@ void AppendJob(const OutboundAttach& a, const std::string& path, bool existing) 
     Outbound().Jobs.Append(std::move(job));
 }
 
-// Writes the message that attaches a new packet and says so.
+// The message of the packet being made, written while it is packed.
+PacketMessage& Message() {
+    static PacketMessage message;
+    return message;
+}
+
+PacketAddress AddressOf(const PacketJob& job, const zav::PackerConfig& config) {
+    return {dos::AttachSubjectPath(job.Path), job.Dest, job.Orig, config.UseDirect};
+}
+
+// Numbers the message that attaches a new packet and says so. Its folder
+// entry reaches the disk before the packet's deletions begin.
 void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
     const char flag = zav::MailFlagFor(job.Dest.Zone, job.Dest.Net, job.Dest.Node);
-    zav::MsgPriority priority = zav::MsgPriority::Normal;
-    const char* name = "(NORMAL)";
-    switch (flag) {
-        case 'C': priority = zav::MsgPriority::Crash; name = "(CRASH)"; break;
-        case 'H': priority = zav::MsgPriority::Hold; name = "(HOLD)"; break;
-        case 'I': priority = zav::MsgPriority::Crash; name = "(IMMEDIATE)"; break;
-        default: break;
-    }
-    const zav::NetmailWritten written = zav::WriteNetmail(
-        kRemoteName, kPackerName, dos::AttachSubjectPath(job.Path),
-        job.Dest, job.Orig,
-        priority, zav::MsgKind::FileAttach, zav::MsgFileFlag::KillSent, config.UseDirect, flag == 'I');
+    const zav::NetmailWritten written = Message().Place(AddressOf(job, config), flag);
     if (written.Failed) {
         // Nothing attaches the packet, so nothing that went into it may go.
         zav::EraseFile(job.Path);
         Fail("ERROR: Could not write the netmail message for " + job.Path, kExitPacking);
     }
     CrashPoint();
-    Notice("Sending to " + zav::AddressText(job.Dest) + " " + name);
+    Notice("Sending to " + zav::AddressText(job.Dest) + " " + MailPriorityOf(flag).Name);
 }
 
 // The name a file is stored under in a packet (paths are stripped), upper
@@ -189,13 +188,22 @@ PacketDeletions& Deletions() {
     return deletions;
 }
 
-// Waits for the deletions under way and reports what they left.
-void FinishDeletions(Directories& dirs) {
+// Waits for the deletions under way and reports what they left. Answers
+// the error of flushing the last packet's message (which then deleted
+// nothing): the run ends on it with the run-time error report, as on a
+// failed write of the message, once nothing it made since is left unsent.
+[[nodiscard]] int FinishDeletions(Directories& dirs) {
     DeletionsDone done = Deletions().Finish();
     for (const PackedAttach& kept : done.Kept)
         Notice("ERROR: Could not delete " + zav::ShownText(zav::UpperText(zav::FileNamePart(kept.Message))) +
                ", kept with " + zav::ShownText(kept.File));
     dirs.merge(done.Directories);
+    return done.FolderError;
+}
+
+// FinishDeletions where nothing of the next packet has been made yet.
+void FinishDeletionsFirst(Directories& dirs) {
+    if (const int error = FinishDeletions(dirs)) dos::RunError(error);
 }
 
 void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config, Directories& dirs) {
@@ -228,7 +236,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             stored.push_back(StoredName(a->Path));
             pending = pending || Deletions().Pending(stored.back());
         }
-        if (pending) FinishDeletions(dirs);
+        if (pending) FinishDeletionsFirst(dirs);
         const std::vector<FileLook> looks = LookAt(paths);
         for (size_t i = 0; i < candidates.size(); ++i) {
             OutboundAttach* a = candidates[i];
@@ -272,6 +280,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             Fail("ERROR: Could not create pack file, aborting.  Error #" + zav::LongText(status), kExitPacking);
         }
         CrashPoint();
+        if (!job.Existing) Message().Start(AddressOf(job, config));
         archive->SetOption(zav::lzhStripPaths);
         SetProgressHooks(*archive);
         // A file that went or cannot be opened since it was listed stays
@@ -284,6 +293,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         archive.reset();
         list.Done();
         if (error != 0) {
+            Message().Drop();
             if (!job.Existing) zav::EraseFile(job.Path);
             Fail("ERROR: Pack failed due to error: " + zav::LongText(error), kExitPacking);
         }
@@ -316,9 +326,20 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     // deletions are done by then: the messages' deletions reach the disk
     // before the next packet goes, since a message back after a crash
     // would send its file once more.
-    FinishDeletions(dirs);
-    if (!job.Existing && packedAny) SendPacket(job, config);
-    if (!job.Existing && !packedAny) zav::EraseFile(job.Path);  // holds none of this run's files
+    if (const int error = FinishDeletions(dirs)) {
+        // The last packet's message may not be on disk: this packet's
+        // message may not follow it, and nothing attaches the packet. (The
+        // attached packets are all updated before the first new one is
+        // made, so an update never follows a message.)
+        if (!job.Existing) zav::EraseFile(job.Path);
+        dos::RunError(error);
+    }
+    const bool sent = !job.Existing && packedAny;
+    if (sent) SendPacket(job, config);
+    if (!job.Existing && !packedAny) {
+        Message().Drop();
+        zav::EraseFile(job.Path);  // holds none of this run's files
+    }
 
     std::vector<PackedAttach> packed;
     for (OutboundAttach* a : attaches) {
@@ -329,7 +350,10 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         }
         packed.push_back({zav::Netmail().NetmailPath + a->MsgFile, a->Path});
     }
-    if (!packed.empty()) Deletions().Start(std::move(packed), zav::Netmail().NetmailPath);
+    // A sent packet has at least one file packed, so its deletions flush
+    // its message's folder entry.
+    const bool flushFirst = sent && zav::Netmail().SyncNetmail;
+    if (!packed.empty()) Deletions().Start(std::move(packed), zav::Netmail().NetmailPath, flushFirst);
 
     if (job.Existing || !packedAny) Notice("File already attached.");
 }
@@ -424,7 +448,7 @@ void PackAndSend(const zav::PackerConfig& config) {
     Directories dirs;
     for (PacketJob* job = Outbound().Jobs.Head; job != nullptr; job = job->Next)
         PackJob(*job, byDest[job->Dest], config, dirs);
-    FinishDeletions(dirs);
+    FinishDeletionsFirst(dirs);
     for (const std::string& dir : dirs) dos::SyncDirectory(dir.empty() ? "." : dir);
 }
 
@@ -432,10 +456,12 @@ void RunPack(const zav::PackerConfig& config) {
     [[maybe_unused]] static const bool releaseOnExit = [] {
         dos::AddExitHandler(ReleaseLists);
         // A run that ends early still completes the deletions under way
-        // (their packet has gone) before anything is torn down.
+        // (their packet has gone) before anything is torn down, and leaves
+        // no half-made message behind.
         dos::AddExitHandler([] {
+            Message().Drop();
             Directories dirs;
-            FinishDeletions(dirs);
+            (void)FinishDeletions(dirs);  // the run ends on its own error already
         });
         return true;
     }();

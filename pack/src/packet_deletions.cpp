@@ -25,10 +25,11 @@ bool ErasePacked(const std::string& path) {
 
 }  // namespace
 
-void PacketDeletions::Start(std::vector<PackedAttach> attaches, std::string netmailFolder) {
+void PacketDeletions::Start(std::vector<PackedAttach> attaches, std::string netmailFolder, bool flushFirst) {
     work_.Wait();
     attaches_ = std::move(attaches);
     folder_ = std::move(netmailFolder);
+    flushFirst_ = flushFirst;
     done_ = {};
     names_.clear();
     for (const PackedAttach& a : attaches_) {
@@ -46,6 +47,13 @@ DeletionsDone PacketDeletions::Finish() {
 }
 
 void PacketDeletions::Run() {
+    const std::string folder = folder_.empty() ? "." : folder_;
+    if (flushFirst_) {
+        // The message that sends these files must be on disk before any of
+        // them goes; if it cannot be made so, they all stay.
+        done_.FolderError = dos::SyncDirectory(folder);
+        if (done_.FolderError != 0) return;
+    }
     // Each message before its file: an attach never names a missing file.
     // A message that stays keeps its file too (a copy is safe in the
     // packet). The attaches go side by side: a deletion of a file that
@@ -68,7 +76,7 @@ void PacketDeletions::Run() {
         if (!Gone(results[2 * i + 1]) && !Gone(dos::DeleteFile(a.File))) ErasePacked(a.File);
         done_.Directories.insert(zav::DirectoryPart(a.File));
     }
-    dos::SyncDirectory(folder_.empty() ? "." : folder_);
+    dos::SyncDirectory(folder);
     CrashPoint();
 }
 

@@ -1,6 +1,8 @@
-// The deletions that follow a sent packet: each packed file's game message,
-// then the file, then a flush of the netmail folder, so that no message
-// comes back after a crash to send its file once more.
+// The deletions that follow a sent packet: a flush of the netmail folder
+// when the packet's own message is not yet on disk (nothing may go before
+// it), then each packed file's game message, then the file, then a flush of
+// the netmail folder, so that no message comes back after a crash to send
+// its file once more.
 //
 // They run on threads of their own while the calling thread reads and
 // packs the next packet: on a busy folder they are a third of a run, and
@@ -28,13 +30,15 @@ struct PackedAttach {
 struct DeletionsDone {
     std::vector<PackedAttach> Kept;  // message could not be deleted: it keeps its file
     std::set<std::string> Directories;  // of the files deleted
+    int FolderError = 0;  // the first flush failed: nothing was deleted
 };
 
 class PacketDeletions {
 public:
-    // Starts deleting one packet's attaches. The deletions started before
-    // must have been finished.
-    void Start(std::vector<PackedAttach> attaches, std::string netmailFolder);
+    // Starts deleting one packet's attaches, after flushing the folder
+    // first when `flushFirst` (the packet's message was just put there).
+    // The deletions started before must have been finished.
+    void Start(std::vector<PackedAttach> attaches, std::string netmailFolder, bool flushFirst);
     // Waits for the deletions started last and answers what they did
     // (nothing when none are under way).
     DeletionsDone Finish();
@@ -47,6 +51,7 @@ private:
 
     std::vector<PackedAttach> attaches_;
     std::string folder_;
+    bool flushFirst_ = false;
     std::set<std::string> names_;
     DeletionsDone done_;  // the thread's until it is joined
     BackgroundWork work_;  // last: gone first, waiting for the thread before what it uses goes

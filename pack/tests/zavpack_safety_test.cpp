@@ -246,6 +246,23 @@ TEST_F(SafetyTest, AMessageThatCannotBeDeletedKeepsItsFile) {
     EXPECT_TRUE(fs::exists(Netmail("3.msg")));
 }
 
+// A packet's message that cannot be made durable (its folder cannot be
+// flushed) ends the run before anything it sends is deleted; a packet made
+// meanwhile for the next destination goes again, since nothing attaches it.
+TEST_F(SafetyTest, AMessageThatCannotBeFlushedDeletesNothing) {
+    Install();
+    GameFile(2, "ZZZ00101.REP", {1, 2, 3});
+    GameFile(3, "ZZZ00102.RET", {1, 2, 3});
+    GameFile(4, "ZZZ00201.REP", {1, 2, 4});
+    const RunResult r = Zavpack("/P", Faults({{"FAULTSHIM_FSYNC", "NETMAIL:" + std::to_string(EIO)}}));
+    EXPECT_EQ(r.exitCode, 101) << r.out;
+    EXPECT_NE(r.out.find("Runtime error 101"), std::string::npos) << r.out;
+    EXPECT_EQ(List("OUT"), (std::vector<std::string>{"ZZZ00101.REP", "ZZZ00102.RET", "ZZZ00201.REP"}));
+    EXPECT_EQ(List("NETMAIL"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg"}));
+    ASSERT_EQ(Packets().size(), 1u);
+    EXPECT_EQ(Packets().begin()->second.size(), 2u);
+}
+
 // Two attaches of one file name for one destination: the receiver would
 // keep one file of that name. The first is packed, the second waits with
 // its message for a later packet.

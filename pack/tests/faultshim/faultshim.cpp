@@ -8,6 +8,7 @@
 //   FAULTSHIM_VANISH=NAME        NAME is deleted as it is opened for reading,
 //                                as if another program took it just before
 //   FAULTSHIM_SYNCFS=ERRNO       flushing a whole file system (syncfs) fails
+//   FAULTSHIM_FSYNC=NAME:ERRNO   flushing NAME (a file or a directory) fails
 //   FAULTSHIM_TMPFILE=ERRNO      making a file with no name (O_TMPFILE) fails,
 //                                as on a file system that cannot
 //   FAULTSHIM_EMPTYLINK=ERRNO    naming such a file by its descriptor
@@ -62,6 +63,10 @@ const Fault& UnlinkFault() {
     static const Fault f = Parse("FAULTSHIM_UNLINK");
     return f;
 }
+const Fault& FsyncFault() {
+    static const Fault f = Parse("FAULTSHIM_FSYNC");
+    return f;
+}
 
 int ErrorIn(const char* variable) {
     const char* v = std::getenv(variable);
@@ -89,9 +94,11 @@ bool Names(const Fault& f, const char* path) {
     return strcasecmp(slash != nullptr ? slash + 1 : path, f.name) == 0;
 }
 
-// Descriptors open on the file whose reads fail.
+// Descriptors open on the file whose reads fail, and on the one whose
+// flushes fail.
 constexpr int kMaxFd = 4096;
 bool failingFd[kMaxFd];
+bool unflushableFd[kMaxFd];
 
 template <class F>
 F Next(const char* name) {
@@ -101,7 +108,10 @@ F Next(const char* name) {
 bool ForReading(int flags) { return (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0; }
 
 int Opened(int fd, const char* path) {
-    if (fd >= 0 && fd < kMaxFd) failingFd[fd] = Names(ReadFault(), path);
+    if (fd >= 0 && fd < kMaxFd) {
+        failingFd[fd] = Names(ReadFault(), path);
+        unflushableFd[fd] = Names(FsyncFault(), path);
+    }
     return fd;
 }
 
@@ -170,8 +180,21 @@ ssize_t read(int fd, void* buf, size_t n) {
     return next(fd, buf, n);
 }
 
+int fsync(int fd) {
+    if (fd >= 0 && fd < kMaxFd && unflushableFd[fd]) {
+        errno = FsyncFault().error;
+        return -1;
+    }
+    using Fn = int (*)(int);
+    static Fn next = Next<Fn>("fsync");
+    return next(fd);
+}
+
 int close(int fd) {
-    if (fd >= 0 && fd < kMaxFd) failingFd[fd] = false;
+    if (fd >= 0 && fd < kMaxFd) {
+        failingFd[fd] = false;
+        unflushableFd[fd] = false;
+    }
     using Fn = int (*)(int);
     static Fn next = Next<Fn>("close");
     return next(fd);
