@@ -11,8 +11,9 @@
 #      members on workers, the reader decodes them, the platform layer's
 #      file calls are made from several threads at once, the netmail
 #      folder's headers are read on a few, and zavpack deletes one packet's
-#      files while it makes the next and flushes one packet's files while it
-#      unpacks the next);
+#      files while it makes the next, writes a packet's message while it
+#      packs the packet, and flushes one packet's files while it unpacks the
+#      next);
 #   4. the fuzz targets (clang, libFuzzer), a few seconds each
 #      (ZAV_FUZZ_SECONDS, default 5);
 #   5. the Debian package (cpack) and a check of its file list.
@@ -129,9 +130,9 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 stage "thread sanitizer build of the threaded code and its tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target codec_test writer_test ahead_test read_ahead_test threads_test kept_thread_test \
-  netmail_test zavpack_pack_test zavpack_unpack_test zavpack_safety_test
+  netmail_test zavpack_pack_test zavpack_unpack_test zavpack_safety_test packet_message_test
 TSAN_OPTIONS="halt_on_error=1:exitcode=86" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|KeptThread|NetmailFolderTest|PackTest|UnpackTest|SafetyTest)\.' \
+  -R '^(Lh1Encoder|Writer|Ahead|ReadAhead|FilesFromThreads|KeptThread|NetmailFolderTest|PackTest|UnpackTest|SafetyTest|PacketMessageTest)\.' \
   -E 'KeptThread.AForkedChild'  # the sanitizer starts no threads after a fork
 
 stage "fuzz targets, ${ZAV_FUZZ_SECONDS:-5} s each"
