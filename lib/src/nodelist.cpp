@@ -242,25 +242,32 @@ NodeEntry ReadNodeEntry(dos::TextFile& file) {
     return entry;
 }
 
-bool FindNodeEntry(dos::TextFile& file, const std::string& addressText, NodeEntry& found) {
+namespace {
+
+// The first entry from where the list stands whose address line contains
+// the address text; none at the end of the file, or (answered) where a read
+// fails.
+std::optional<NodeEntry> FindEntry(dos::TextFile& file, const std::string& addressText, OnReadError onError) {
     while (!file.Eof()) {
-        NodeEntry entry = ReadNodeEntry(file);
-        if (entry.Address.find(addressText) != std::string::npos) {
-            found = std::move(entry);
-            return true;
-        }
+        NodeEntry entry;
+        if (!ReadEntry(file, entry, onError)) return std::nullopt;
+        if (entry.Address.find(addressText) != std::string::npos) return entry;
     }
-    if (EndedByFailure(file)) ReportNodeListError(kNodeAddress);
-    return false;
+    if (onError == OnReadError::Report && EndedByFailure(file)) ReportNodeListError(kNodeAddress);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool FindNodeEntry(dos::TextFile& file, const std::string& addressText, NodeEntry& found) {
+    std::optional<NodeEntry> entry = FindEntry(file, addressText, OnReadError::Report);
+    if (!entry) return false;
+    found = std::move(*entry);
+    return true;
 }
 
 std::optional<NodeEntry> FindNodeEntryQuietly(dos::TextFile& file, const std::string& addressText) {
-    while (!file.Eof()) {
-        NodeEntry entry;
-        if (!ReadEntry(file, entry, OnReadError::Answer)) return std::nullopt;
-        if (entry.Address.find(addressText) != std::string::npos) return entry;
-    }
-    return std::nullopt;
+    return FindEntry(file, addressText, OnReadError::Answer);
 }
 
 int WriteNodeEntry(dos::TextFile& file, const NodeEntry& entry) {

@@ -96,15 +96,11 @@ PacketMessage& Message() {
     return message;
 }
 
-PacketAddress AddressOf(const PacketJob& job, const zav::PackerConfig& config) {
-    return {dos::AttachSubjectPath(job.Path), job.Dest, job.Orig, config.UseDirect};
-}
-
 // Numbers the message that attaches a new packet and says so. Its folder
 // entry reaches the disk before the packet's deletions begin.
-void SendPacket(const PacketJob& job, const zav::PackerConfig& config) {
+void SendPacket(const PacketJob& job) {
     const char flag = zav::MailFlagFor(job.Dest.Zone, job.Dest.Net, job.Dest.Node);
-    const zav::NetmailWritten written = Message().Place(AddressOf(job, config), flag);
+    const zav::NetmailWritten written = Message().Place(flag);
     if (written.Failed) {
         // Nothing attaches the packet, so nothing that went into it may go.
         zav::EraseFile(job.Path);
@@ -280,7 +276,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
             Fail("ERROR: Could not create pack file, aborting.  Error #" + zav::LongText(status), kExitPacking);
         }
         CrashPoint();
-        if (!job.Existing) Message().Start(AddressOf(job, config));
+        if (!job.Existing) Message().Start({dos::AttachSubjectPath(job.Path), job.Dest, job.Orig, config.UseDirect});
         archive->SetOption(zav::lzhStripPaths);
         SetProgressHooks(*archive);
         // A file that went or cannot be opened since it was listed stays
@@ -335,7 +331,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         dos::RunError(error);
     }
     const bool sent = !job.Existing && packedAny;
-    if (sent) SendPacket(job, config);
+    if (sent) SendPacket(job);
     if (!job.Existing && !packedAny) {
         Message().Drop();
         zav::EraseFile(job.Path);  // holds none of this run's files

@@ -31,20 +31,21 @@ MailPriority MailPriorityOf(char flag) {
 
 void PacketMessage::Start(const PacketAddress& to) {
     Drop();
-    work_.Start([this, to] {
-        const std::optional<char> flag = zav::PeekMailFlag(to.Dest.Zone, to.Dest.Net, to.Dest.Node);
+    to_ = to;
+    work_.Start([this] {
+        const std::optional<char> flag = zav::PeekMailFlag(to_.Dest.Zone, to_.Dest.Net, to_.Dest.Node);
         if (!flag) return;  // written when it is numbered
         flag_ = *flag;
-        prepared_ = Prepare(to, flag_);
+        prepared_ = Prepare(to_, flag_);
         zav::WritePreparedNetmail(prepared_);
     });
 }
 
-zav::NetmailWritten PacketMessage::Place(const PacketAddress& to, char flag) {
+zav::NetmailWritten PacketMessage::Place(char flag) {
     work_.Wait();
     if (flag_ != flag) {
         Drop();
-        prepared_ = Prepare(to, flag);
+        prepared_ = Prepare(to_, flag);
         zav::WritePreparedNetmail(prepared_);
     }
     flag_ = 0;

@@ -49,10 +49,10 @@ public:
     // Starts writing the message. A message started before must have been
     // placed or dropped.
     void Start(const PacketAddress& to);
-    // Numbers the message to `to` with the destination's mail flag (as
-    // MailFlagFor gave it), once its writing is done; its folder entry is
-    // the caller's to flush. A failed writing ends the program here.
-    zav::NetmailWritten Place(const PacketAddress& to, char flag);
+    // Numbers the message started last with the destination's mail flag
+    // (as MailFlagFor gave it), once its writing is done; its folder entry
+    // is the caller's to flush. A failed writing ends the program here.
+    zav::NetmailWritten Place(char flag);
     // Waits for the writing and removes what it wrote (nothing when no
     // message is under way).
     void Drop();
@@ -62,6 +62,7 @@ private:
     // the flag it was written with (0 when there is none).
     zav::PreparedNetmail prepared_;
     char flag_ = 0;
+    PacketAddress to_;  // of the message started last
     BackgroundWork work_;  // last: gone first, waiting for the thread before what it uses goes
 };
 

@@ -49,7 +49,7 @@ TEST_F(PacketMessageTest, NumberedWithTheFlagOfTheTimeOfNumbering) {
 
     Flag("C");
     message.Start(to_);
-    const zav::NetmailWritten same = message.Place(to_, 'C');
+    const zav::NetmailWritten same = message.Place('C');
     ASSERT_FALSE(same.Failed);
     EXPECT_EQ(AttributeOf(same.Path), crash);
 
@@ -57,13 +57,13 @@ TEST_F(PacketMessageTest, NumberedWithTheFlagOfTheTimeOfNumbering) {
     // ahead goes, one with the new flag takes its place.
     message.Start(to_);
     Flag("H");
-    const zav::NetmailWritten changed = message.Place(to_, 'H');
+    const zav::NetmailWritten changed = message.Place('H');
     EXPECT_EQ(AttributeOf(changed.Path), hold);
 
     // No flag to be had ahead (no list at all): written when numbered.
     fs::remove(tmp_.path() / "ZAVPACK.CFG");
     message.Start(to_);
-    const zav::NetmailWritten late = message.Place(to_, 'C');
+    const zav::NetmailWritten late = message.Place('C');
     EXPECT_EQ(AttributeOf(late.Path), crash);
     EXPECT_EQ(ListDir(tmp_.path() / "NETMAIL"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
 }

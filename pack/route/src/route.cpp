@@ -22,54 +22,70 @@ bool EndedByFailure(dos::TextFile& file) {
 void Say(const std::string& text) { dos::StdWriteLine("\xFE " + text); }
 
 // How a lookup meets what would stop the program: it stops it, or (a
-// quiet lookup) it answers no flag and says nothing.
+// quiet lookup) it gives up, saying nothing.
 enum class Manner { Loud, Quiet };
+struct GaveUp {};
 
-std::optional<char> Stop(Manner manner, const std::string& text) {
-    if (manner == Manner::Quiet) return std::nullopt;
+[[noreturn]] void Stop(Manner manner, const std::string& text) {
+    if (manner == Manner::Quiet) throw GaveUp{};
     Say(text);
     dos::Halt(3);
 }
 
 std::optional<char> FromRouteFile(const std::string& address, Manner manner) {
     dos::TextFile file;
-    if (file.Reset(kRouteFile) != 0) return Stop(manner, "ERROR: Could not open ROUTE.CFG file.");
+    if (file.Reset(kRouteFile) != 0) Stop(manner, "ERROR: Could not open ROUTE.CFG file.");
     RouteFlagScan scan(address);
     while (!file.Eof()) {
         std::string line;
-        if (file.ReadLine(line) != 0) return Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
+        if (file.ReadLine(line) != 0) Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
         scan.Line(line);
     }
-    if (EndedByFailure(file)) return Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
+    if (EndedByFailure(file)) Stop(manner, "ERROR: Could not read ROUTE.CFG file.");
     file.Close();
     return scan.Flag();
 }
 
-std::optional<char> FromNodeList(const std::string& address) {
+// A quiet search of the list answers nothing where a read fails.
+std::optional<char> FromNodeList(const std::string& address, Manner manner) {
     dos::TextFile file;
-    if (file.Reset(kNodeListFile) != 0) Stop(Manner::Loud, "ERROR: Cannot open NODES.CTL file.");
-    NodeEntry entry;
-    const bool found = FindNodeEntry(file, address, entry);
+    if (file.Reset(kNodeListFile) != 0) Stop(manner, "ERROR: Cannot open NODES.CTL file.");
+    std::optional<NodeEntry> entry;
+    if (manner == Manner::Quiet) {
+        entry = FindNodeEntryQuietly(file, address);
+    } else if (NodeEntry found; FindNodeEntry(file, address, found)) {
+        entry = std::move(found);
+    }
     file.Close();
-    if (!found) return std::nullopt;
-    return entry.MailFlag;
+    if (!entry) return std::nullopt;
+    return entry->MailFlag;
 }
 
 std::optional<char> FromPackList(const std::string& address, Manner manner) {
     dos::TextFile file;
-    if (file.Reset(kPackListFile) != 0) return Stop(manner, "ERROR: Cannot open ZAVPACK.CFG file.");
+    if (file.Reset(kPackListFile) != 0) Stop(manner, "ERROR: Cannot open ZAVPACK.CFG file.");
     std::optional<char> flag;
     while (!flag && !file.Eof()) {
         std::string line;
-        if (file.ReadLine(line) != 0) return Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
+        if (file.ReadLine(line) != 0) Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
         flag = PackListLineFlag(line, address);
     }
-    if (!flag && EndedByFailure(file)) return Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
+    if (!flag && EndedByFailure(file)) Stop(manner, "ERROR: Could not read ZAVPACK.CFG correctly.");
     file.Close();
     if (!flag) {
         if (manner == Manner::Loud) Say("Mail flag not listed for " + address + " defaulting to HOLD.");
         flag = 'H';
     }
+    return flag;
+}
+
+// The flag the sources give, in their order: ZAVPACK.CFG alone while it
+// exists, else ROUTE.CFG and then NODES.CTL.
+std::optional<char> Lookup(const std::string& address, Manner manner) {
+    if (FileExists(kPackListFile)) return FromPackList(address, manner);
+    std::optional<char> flag;
+    if (FileExists(kRouteFile)) flag = FromRouteFile(address, manner);
+    if (!flag) flag = FromNodeList(address, manner);
     return flag;
 }
 
@@ -99,15 +115,7 @@ std::optional<char> PackListLineFlag(const std::string& line, const std::string&
 
 char MailFlagFor(uint16_t zone, uint16_t net, uint16_t node) {
     const std::string address = AddressText(zone, net, node);
-    const bool packList = FileExists(kPackListFile);
-    std::optional<char> flag;
-    if (!packList) {
-        if (FileExists(kRouteFile)) flag = FromRouteFile(address, Manner::Loud);
-        if (!flag) flag = FromNodeList(address);
-    } else {
-        flag = FromPackList(address, Manner::Loud);
-    }
-    const std::optional<char> letter = Letter(flag);
+    const std::optional<char> letter = Letter(Lookup(address, Manner::Loud));
     if (!letter) {
         Say("Could not figure mail flag for " + address + " defaulting to HOLD.");
         return 'H';
@@ -116,22 +124,13 @@ char MailFlagFor(uint16_t zone, uint16_t net, uint16_t node) {
 }
 
 std::optional<char> PeekMailFlag(uint16_t zone, uint16_t net, uint16_t node) {
-    const std::string address = AddressText(zone, net, node);
-    std::optional<char> flag;
-    if (FileExists(kPackListFile)) {
-        flag = FromPackList(address, Manner::Quiet);
-        if (!flag) return std::nullopt;
-    } else {
-        if (FileExists(kRouteFile)) flag = FromRouteFile(address, Manner::Quiet);
-        if (!flag) {
-            dos::TextFile file;
-            if (file.Reset(kNodeListFile) != 0) return std::nullopt;
-            const std::optional<NodeEntry> entry = FindNodeEntryQuietly(file, address);
-            if (!entry) return std::nullopt;
-            flag = entry->MailFlag;
-        }
+    try {
+        const std::optional<char> flag = Lookup(AddressText(zone, net, node), Manner::Quiet);
+        if (!flag) return std::nullopt;  // the node list lacks it (or could not be read)
+        return Letter(flag).value_or('H');
+    } catch (const GaveUp&) {
+        return std::nullopt;
     }
-    return Letter(flag).value_or('H');
 }
 
 }  // namespace zav
