@@ -8,6 +8,7 @@
 #include "background_work.h"
 #include "crash_points.h"
 #include "dos/drives.h"
+#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -52,33 +53,44 @@ std::string DirectoryToEnter(const std::string& dir) {
 // search, one at a time. A search lists them all at once; only when those
 // are dealt with is the directory searched again, for packets that came
 // meanwhile, so a directory of many files is not read once per packet.
+// Each comes with its name as the host spells it, under which the packet
+// is opened, looked at and deleted at the first look.
 class PacketQueue {
 public:
     // The next packet that this run has not dealt with yet: from the list,
     // else from one search more.
-    bool Next(std::string& name) {
+    bool Next(dos::FoundName& packet) {
         for (int pass = 0; pass < 2; ++pass) {
             while (!pending_.empty()) {
-                name = pending_.front();
+                packet = std::move(pending_.front());
                 pending_.pop_front();
-                if (done_.count(name) == 0 && zav::FileExists(name)) {
-                    done_.insert(name);
+                if (done_.count(packet.Name) == 0 && zav::FileExists(packet.Spelling)) {
+                    done_.insert(packet.Name);
                     return true;
                 }
             }
             if (pass == 1) break;
-            dos::SearchRec rec;
-            for (int rc = dos::FindFirst(kPacketMask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
-                if (done_.count(rec.Name) == 0) pending_.push_back(rec.Name);
+            std::vector<dos::FoundName> found;
+            dos::ListNames(kPacketMask, dos::kArchive, found);
+            for (dos::FoundName& f : found) {
+                if (done_.count(f.Name) == 0) pending_.push_back(std::move(f));
             }
         }
         return false;
     }
 
 private:
-    std::deque<std::string> pending_;
+    std::deque<dos::FoundName> pending_;
     std::set<std::string> done_;
 };
+
+// Deletes an unpacked packet, read-only or not: false when it is still
+// there.
+bool DeletePacket(const dos::FoundName& packet) {
+    int rc = dos::DeleteFile(packet.Spelling);
+    if (rc == dos::kAccessDenied && dos::SetFileAttr(packet.Spelling, 0) == 0) rc = dos::DeleteFile(packet.Spelling);
+    return rc == 0 || rc == dos::kFileNotFound || rc == dos::kPathNotFound;
+}
 
 void SetAside(const std::string& dir, const std::string& name, const std::string& why) {
     const std::string bad = BadPacketName("", name);
@@ -95,17 +107,14 @@ std::string UnpackFailure(uint16_t error) {
     return "could not be unpacked (error " + zav::LongText(error) + ")";
 }
 
-// Why no member of the packet may be extracted here, or "" when all may:
-// one would replace a file of the game's own or a stored message, or has a
-// name that no DOS program could create. `named` tells whether a member
-// would come out under one of the upper-case names `names`.
-std::string RefusedMember(const std::string& packet, bool messagesHere, const std::set<std::string>& names,
+// Why no member of the packet (all of them, as listed) may be extracted
+// here, or "" when all may: one would replace a file of the game's own or a
+// stored message, or has a name that no DOS program could create. `named`
+// tells whether a member would come out under one of the upper-case names
+// `names`.
+std::string RefusedMember(const zav::LzhMemberList& members, bool messagesHere, const std::set<std::string>& names,
                           bool& named) {
     named = false;
-    std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(packet);
-    if (!archive) return "";  // the extraction reports it
-    zav::LzhMemberList members;
-    if (archive->ListMembers(members, nullptr) != 0) return "";
     for (const zav::LzhMember* m = members.Head; m != nullptr; m = m->Next) {
         const std::string stored(m->Header.Name.View());
         const std::string out = zav::LzhReader::OutputName(stored, false);
@@ -144,8 +153,8 @@ void RemoveExtractionLeftovers() {
 void UnpackHere(const std::string& inboundDir, bool messagesHere) {
     RemoveExtractionLeftovers();
     BackgroundWork flush;
-    std::vector<std::string> flushing;  // the packets whose files the flush under way takes
-    std::vector<std::string> unpacked;  // unpacked since it began: the next flush takes them
+    std::vector<dos::FoundName> flushing;  // the packets whose files the flush under way takes
+    std::vector<dos::FoundName> unpacked;  // unpacked since it began: the next flush takes them
     int flushed = 0;                    // how the flush went
     // The packets of the flush under way deleted, once it is done. Their
     // deletions reach the disk with the next flush, or with a flush of
@@ -155,15 +164,14 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
         if (flushing.empty()) return;
         flush.Wait();
         bool deleted = false;
-        for (const std::string& done : std::exchange(flushing, {})) {
+        for (const dos::FoundName& done : std::exchange(flushing, {})) {
             if (flushed != 0) {
-                Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + done) +
+                Notice("ERROR: Could not force the files of " + zav::ShownText(inboundDir + done.Name) +
                        " to the disk (error " + zav::LongText(flushed) + "), the packet is kept");
                 continue;
             }
-            zav::EraseFile(done);
-            if (zav::FileExists(done)) {
-                Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done));
+            if (!DeletePacket(done)) {
+                Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done.Name));
             } else {
                 deleted = true;
             }
@@ -185,26 +193,36 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
     };
 
     PacketQueue packets;
-    std::string name;
-    while (packets.Next(name)) {
-        std::set<std::string> waiting;  // packets still to be deleted
-        for (const auto* list : {&flushing, &unpacked})
-            for (const std::string& p : *list) waiting.insert(zav::UpperText(p));
-        bool namesWaiting = false;
-        const std::string refused = RefusedMember(name, messagesHere, waiting, namesWaiting);
-        // A member named as a packet still to be deleted must not be taken
-        // for it.
-        if (namesWaiting) deleteUnpacked();
-        if (!refused.empty()) {
-            SetAside(inboundDir, name, refused);
-            continue;
-        }
+    dos::FoundName packet;
+    while (packets.Next(packet)) {
+        const std::string& name = packet.Name;
         uint16_t error = 0;
         bool cut = false;                // no end mark after the last member
         std::string shown;               // the member being extracted
         bool shownIsNew = false;         // it made a new file: none of its name was there before
         {
-            std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + name);
+            // Opened once, and its members listed once: the list is looked
+            // at first, then extracted.
+            std::unique_ptr<zav::LzhReader> archive = zav::OpenArchive(inboundDir + packet.Spelling);
+            if (archive) archive->ArchiveName = inboundDir + name;  // shown under its DOS name
+            zav::LzhMemberList members;
+            const int listed = archive ? archive->ListMembers(members, nullptr) : 0;
+            std::string refused;  // why none of it may be extracted here
+            if (archive && listed == 0) {
+                std::set<std::string> waiting;  // packets still to be deleted
+                for (const auto* list : {&flushing, &unpacked})
+                    for (const dos::FoundName& p : *list) waiting.insert(p.Name);
+                bool namesWaiting = false;
+                refused = RefusedMember(members, messagesHere, waiting, namesWaiting);
+                // A member named as a packet still to be deleted must not be
+                // taken for it.
+                if (namesWaiting) deleteUnpacked();
+            }
+            if (!refused.empty()) {
+                archive.reset();
+                SetAside(inboundDir, name, refused);
+                continue;
+            }
             if (!archive) {
                 error = zav::InitStatus != 0 ? zav::InitStatus : static_cast<uint16_t>(zav::kLzhNoSignature);
             } else {
@@ -219,7 +237,13 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
                 // named as they are decoded: until the packet goes, a
                 // crash only has it extracted again.
                 archive->SetNameAhead(true);
-                archive->Extract("*.*");
+                // A list that could not be read is read again by Extract,
+                // which reports it as it reports every failure.
+                if (listed == 0) {
+                    archive->ExtractListed(members, "*.*");
+                } else {
+                    archive->Extract("*.*");
+                }
                 error = archive->TakeError();
                 cut = archive->EndMarkMissing;
                 shownIsNew = archive->MadeNewFile;
@@ -240,7 +264,7 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
             SetAside(inboundDir, name, UnpackFailure(zav::kLzhShortRead) + ": it ends without its end mark");
             continue;
         }
-        unpacked.push_back(name);
+        unpacked.push_back(packet);
         if (!flush.Busy()) {
             deleteFlushed(false);
             startFlush();

@@ -154,6 +154,22 @@ TEST_F(UnpackTest, AReplacedFileKeepsItsSpelling) {
     EXPECT_EQ(ReadFile(Host("INBOUND/Mixed.Ret")), "newer");
 }
 
+// A packet that came read-only, in either spelling, still goes once its
+// files are out: DOS would refuse to delete it, so its attribute is
+// cleared first.
+TEST_F(UnpackTest, AReadOnlyPacketIsDeletedOnceUnpacked) {
+    Install();
+    WriteFile(Host("INBOUND/PKTAAAAA.ZAV"), StoredPacket({{"ZZZ00101.REP", "one"}}));
+    WriteFile(Host("INBOUND/pktbbbbb.zav"), StoredPacket({{"ZZZ00201.REP", "two"}}));
+    for (const char* packet : {"INBOUND/PKTAAAAA.ZAV", "INBOUND/pktbbbbb.zav"}) {
+        fs::permissions(Host(packet), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    const RunResult r = Zavpack("/U");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Inbound(), (std::vector<std::string>{"zzz00101.rep", "zzz00201.rep"})) << r.out;
+}
+
 TEST_F(UnpackTest, NoPacketsEndsWithCodeOne) {
     Install();
     WriteFile(Host("INBOUND/zzz00101.rep"), "a file the mailer received");

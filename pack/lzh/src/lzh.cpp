@@ -199,21 +199,43 @@ std::string LzhReader::OutputName(std::string_view storedName, bool restorePaths
     return out;
 }
 
-void LzhReader::Extract(std::string_view mask) {
+// What every extraction does first: the mask parsed, the options of other
+// operations cleared, the archive announced. False when the mask cannot be
+// held (ErrorCode tells).
+bool LzhReader::BeginExtract(std::string_view mask, FileSpecList& masks) {
     ErrorCode = 0;
     extractWorkersUsed_ = 0;
-    FileSpecList masks;
     if (!masks.AddMask(mask)) {
         ErrorCode = kLzhNoMemory;
-        return;
+        return false;
     }
     ClearOption(lzhCompressing | lzhDeleting);
     Announce();
+    return true;
+}
+
+void LzhReader::Extract(std::string_view mask) {
+    FileSpecList masks;
+    if (!BeginExtract(mask, masks)) return;
     LzhMemberList members;
     if (int rc = ListMembers(members, &masks)) {
         ErrorCode = static_cast<uint16_t>(rc);
         return;
     }
+    ExtractMembers(members);
+}
+
+void LzhReader::ExtractListed(LzhMemberList& listed, std::string_view mask) {
+    FileSpecList masks;
+    if (!BeginExtract(mask, masks)) return;
+    LzhMemberList members;
+    while (std::unique_ptr<LzhMember> m = listed.TakeHead()) {
+        if (masks.Matches(m->Header.Name.View())) members.Append(std::move(m));
+    }
+    ExtractMembers(members);
+}
+
+void LzhReader::ExtractMembers(LzhMemberList& members) {
     if (members.Empty()) {
         ErrorCode = kLzhNoMatch;
         return;

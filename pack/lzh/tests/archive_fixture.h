@@ -72,11 +72,20 @@ protected:
         w->AddFiles(list);
         return w->TakeError();
     }
-    static int ExtractAll(const std::string& archive, uint16_t options = 0, const std::string& mask = "*.*") {
+    // `listedFirst`: the members are listed before, and that list is
+    // extracted (ExtractListed).
+    static int ExtractAll(const std::string& archive, uint16_t options = 0, const std::string& mask = "*.*",
+                          bool listedFirst = false) {
         auto r = OpenArchive(archive);
         if (!r) return 10000 + InitStatus;
         r->SetOption(options);
-        r->Extract(mask);
+        if (listedFirst) {
+            LzhMemberList list;
+            if (int rc = r->ListMembers(list, nullptr)) return rc;
+            r->ExtractListed(list, mask);
+        } else {
+            r->Extract(mask);
+        }
         return r->TakeError();
     }
 

@@ -164,15 +164,21 @@ TEST_F(RealArchives, OurArchiveOfTheReferenceTextIsLHarcs) {
     EXPECT_EQ(sfx.substr(0x4EF), ours);
 }
 
+// The same whether Extract lists the members or is handed a list of them all.
 TEST_F(RealArchives, MasksSelectMembers) {
-    EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "*.DOC"), kLzhNoMatch);
-    EXPECT_EQ(Tree(), std::vector<std::string>{});
-    EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "HELLO.*"), 0);
-    EXPECT_EQ(Tree(), std::vector<std::string>{"hello.txt"});
-    // A mask with a directory compares the stored directory as a whole.
-    EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "SUBDIR\\*.*"), kLzhNoMatch);
-    EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), lzhRestorePaths, "subdir\\subdir2\\*.txt"), 0);
-    EXPECT_TRUE(Exists("subdir/subdir2/hello.txt"));
+    for (const bool listedFirst : {false, true}) {
+        SCOPED_TRACE(listedFirst ? "listed first" : "listed by Extract");
+        for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+        EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "*.DOC", listedFirst), kLzhNoMatch);
+        EXPECT_EQ(Tree(), std::vector<std::string>{});
+        EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "HELLO.*", listedFirst), 0);
+        EXPECT_EQ(Tree(), std::vector<std::string>{"hello.txt"});
+        // A mask with a directory compares the stored directory as a whole.
+        EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), 0, "SUBDIR\\*.*", listedFirst), kLzhNoMatch);
+        EXPECT_EQ(ExtractAll(Archive("lharc113_subdir.lzh"), lzhRestorePaths, "subdir\\subdir2\\*.txt", listedFirst),
+                  0);
+        EXPECT_TRUE(Exists("subdir/subdir2/hello.txt"));
+    }
 }
 
 TEST_F(RealArchives, HooksSeeTheArchiveAndEachMember) {

@@ -120,6 +120,16 @@ public:
         if (Head == nullptr) Tail = nullptr;
     }
 
+    // Unlinks Head and hands it over (null when the list is empty).
+    std::unique_ptr<T> TakeHead() {
+        T* e = Head;
+        if (e == nullptr) return nullptr;
+        Head = e->Next;
+        if (Head == nullptr) Tail = nullptr;
+        e->Next = nullptr;
+        return std::unique_ptr<T>(e);
+    }
+
     // Destroys the entries behind `last`, which becomes Tail.
     void DropAfter(T* last) {
         DestroyChain(last->Next, nullptr);

@@ -118,6 +118,10 @@ public:
     // Extracts every member whose stored name matches the mask, relative to
     // the current directory.
     void Extract(std::string_view mask);
+    // The same for a caller that has listed the archive already (all its
+    // members, ListMembers with no mask): the list is taken over, and the
+    // archive is not read for its members a second time.
+    void ExtractListed(LzhMemberList& listed, std::string_view mask);
 
     // Reads the header at pos: 0 and the header, 0 with `end` set at the end
     // of the member list, or an error code.
@@ -157,6 +161,8 @@ protected:
 private:
     class ReadAhead;
     struct HeldMember;
+    bool BeginExtract(std::string_view mask, FileSpecList& masks);
+    void ExtractMembers(LzhMemberList& members);
 
     // `held`, when given, is the member decoded ahead (and maybe written
     // ahead to an unnamed file); else it is decoded (or copied) from the
