@@ -276,8 +276,9 @@ TEST(ZavEditRemote, AnsiCallerEditsAnEmpire) {
     EXPECT_NE(seen.find(kEsc + "[6;1H"), std::string::npos);
     EXPECT_NE(seen.find(kEsc + "[6;38H"), std::string::npos);
     EXPECT_NE(seen.find(kEsc + "[15;38H"), std::string::npos);
-    // The field: white on light blue, three fill characters after the default.
-    EXPECT_NE(seen.find(kEsc + "[0;1;37;44m0\xB2\xB2"), std::string::npos);
+    // The field: white on light blue, three fill characters after the
+    // default. It is drawn after the prompt, so it may come a little later.
+    EXPECT_TRUE(run.CallerGets(kEsc + "[0;1;37;44m0\xB2\xB2"));
     run.CallerTypes("\b17\r-5\r");
     ASSERT_TRUE(run.CallerGets(" * New Money In Bank : "));
     run.CallerTypes("y");
