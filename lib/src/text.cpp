@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/drives.h"
+#include "dos/error.h"
 #include "dos/files.h"
 
 namespace zav {
@@ -212,10 +213,19 @@ bool FileExists(const std::string& name) {
     return dos::FindFirst(name, dos::kAnyFile, rec) == 0;
 }
 
-void EraseFile(const std::string& name) {
-    if (!FileExists(name)) return;
-    dos::SetFileAttr(name, 0);
-    dos::DeleteFile(name);
+bool EraseFile(const std::string& name) {
+    // Deleted at the first try where DOS lets it; only a file it refuses
+    // (read-only) has its attributes cleared and is tried again. The end is
+    // that of clearing them before every deletion, with one look at the
+    // name where that took three.
+    int rc = dos::DeleteFile(name);
+    if (rc == dos::kAccessDenied) {
+        dos::SetFileAttr(name, 0);
+        rc = dos::DeleteFile(name);
+    }
+    if (rc == dos::kOk || rc == dos::kFileNotFound || rc == dos::kPathNotFound || rc == dos::kInvalidDrive)
+        return true;
+    return !FileExists(name);
 }
 
 bool CheckPath(std::string& path) {

@@ -531,3 +531,14 @@ TEST_F(HostDirTest, EraseFileDeletesQuietly) {
     EXPECT_EQ(testsupport::ListDir(tmp_ / "game"), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_directory(tmp_ / "game"));
 }
+
+// Whether no file of the name is left: the caller that must not go on with
+// one still there can tell.
+TEST_F(HostDirTest, EraseFileTellsWhetherTheNameIsGone) {
+    testsupport::WriteFile(tmp_ / "game" / "Old.Rep", "x");
+    testsupport::WriteFile(tmp_ / "game" / "locked.rep", "x");
+    fs::permissions(tmp_ / "game" / "locked.rep", fs::perms::owner_read | fs::perms::group_read);
+    for (const char* gone : {"GAME\\OLD.REP", "GAME\\LOCKED.REP", "GAME\\NOTHERE.REP", "NODIR\\X.REP", "Q:\\X.REP"})
+        EXPECT_TRUE(EraseFile(gone)) << gone;
+    EXPECT_FALSE(EraseFile("GAME"));  // a directory stays
+}

@@ -8,7 +8,6 @@
 #include "background_work.h"
 #include "crash_points.h"
 #include "dos/drives.h"
-#include "dos/error.h"
 #include "dos/files.h"
 #include "dos/runtime.h"
 #include "dos/stdout.h"
@@ -83,14 +82,6 @@ private:
     std::deque<dos::FoundName> pending_;
     std::set<std::string> done_;
 };
-
-// Deletes an unpacked packet, read-only or not: false when it is still
-// there.
-bool DeletePacket(const dos::FoundName& packet) {
-    int rc = dos::DeleteFile(packet.Spelling);
-    if (rc == dos::kAccessDenied && dos::SetFileAttr(packet.Spelling, 0) == 0) rc = dos::DeleteFile(packet.Spelling);
-    return rc == 0 || rc == dos::kFileNotFound || rc == dos::kPathNotFound;
-}
 
 void SetAside(const std::string& dir, const std::string& name, const std::string& why) {
     const std::string bad = BadPacketName("", name);
@@ -170,7 +161,7 @@ void UnpackHere(const std::string& inboundDir, bool messagesHere) {
                        " to the disk (error " + zav::LongText(flushed) + "), the packet is kept");
                 continue;
             }
-            if (!DeletePacket(done)) {
+            if (!zav::EraseFile(done.Spelling)) {
                 Notice("ERROR: Could not delete " + zav::ShownText(inboundDir + done.Name));
             } else {
                 deleted = true;

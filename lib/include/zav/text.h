@@ -50,7 +50,9 @@ uint8_t ByteFromFlags(const std::array<bool, 8>& flags);
 bool ParseNumber(std::string_view text, int32_t& value);
 
 bool FileExists(const std::string& name);
-void EraseFile(const std::string& name);
+// Deletes the file, read-only or not; nothing when there is none. True when
+// no file of the name is left (it went, or was never there).
+bool EraseFile(const std::string& name);
 bool CheckPath(std::string& path);
 
 // Date and time texts of the clock now, and of a given moment (for tests).
