@@ -590,6 +590,28 @@ void BM_Lh1Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Lh1Encode)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Attaches of a kilobyte, one after another through one encoder, as a
+// packing worker takes them: the cost of a member beyond its bytes.
+void BM_Lh1EncodeKilobytes(benchmark::State& state) {
+    constexpr size_t kMember = 1024;
+    auto enc = std::make_unique<lh1::Encoder>();
+    enc->UseThreads(false);
+    size_t at = 0, bytes = 0;
+    for (auto _ : state) {
+        if (at + kMember > gText.size()) at = 0;
+        const std::string member = gText.substr(at, kMember);
+        MemSource src(member);
+        MemOut out;
+        enc->Encode(src, out);
+        out.Flush();
+        benchmark::DoNotOptimize(out.out);
+        at += kMember;
+        bytes += kMember;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Lh1EncodeKilobytes)->Unit(benchmark::kMicrosecond);
+
 void BM_Lh1Decode(benchmark::State& state) {
     std::string packed = Encode(gText);
     auto dec = std::make_unique<lh1::Decoder>();
