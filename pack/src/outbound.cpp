@@ -204,6 +204,7 @@ void FinishDeletionsFirst(Directories& dirs) {
 
 void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& config, Directories& dirs) {
     bool any = false;
+    std::string committed = job.Path;  // the packet's name, spelt as the host spells it once packed
     {
         // The receiver keeps one file per name: a second attach of a name
         // that this packet holds (or is getting) waits for a later packet.
@@ -286,6 +287,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
         });
         archive->AddFiles(list);
         const uint16_t error = archive->TakeError();
+        committed = dos::SpeltPath(job.Path, archive->HostSpelling());
         archive.reset();
         list.Done();
         if (error != 0) {
@@ -300,7 +302,7 @@ void PackJob(PacketJob& job, const Attaches& attaches, const zav::PackerConfig& 
     // disk; every other file stays with its message for the next run.
     std::map<std::string, MemberStamp> members;
     bool packedAny = false;
-    if (ReadMembers(job.Path, members)) {
+    if (ReadMembers(committed, members)) {
         Attaches listed;
         std::vector<const std::string*> paths;
         for (OutboundAttach* a : attaches) {

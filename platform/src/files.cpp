@@ -281,6 +281,15 @@ std::string HostSpelling(const std::string& path) {
     return e.comps.back();
 }
 
+std::string SpeltPath(const std::string& dosPath, const std::string& spelling) {
+    const size_t cut = dosPath.find_last_of("\\/:");
+    const size_t at = cut == std::string::npos ? 0 : cut + 1;
+    if (spelling.empty() || spelling.find_first_of("\\/:") != std::string::npos ||
+        detail::UpperAscii(spelling) != detail::UpperAscii(dosPath.substr(at)))
+        return dosPath;
+    return dosPath.substr(0, at) + spelling;
+}
+
 int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling) {
     HostEntry src = Resolve(from, false);
     if (src.error) return src.error;

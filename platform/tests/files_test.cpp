@@ -427,6 +427,33 @@ TEST_F(Files, RenameAndDelete) {
     EXPECT_EQ(dos::SyncDirectory("NOPE"), dos::kPathNotFound);
 }
 
+TEST_F(Files, ASpeltPathNamesTheFileAsTheHostSpellsIt) {
+    // The same name in other letter case takes the last name's place;
+    // anything else leaves the path as it is.
+    struct Case {
+        const char* path;
+        const char* spelling;
+        const char* spelt;
+    };
+    for (const Case& c : {Case{"G:\\IN\\PKT1.ZAV", "pkt1.zav", "G:\\IN\\pkt1.zav"}, Case{"PKT1.ZAV", "Pkt1.Zav", "Pkt1.Zav"},
+                          Case{"A:PKT1.ZAV", "pkt1.zav", "A:pkt1.zav"}, Case{"IN\\PKT1.ZAV", "pkt2.zav", "IN\\PKT1.ZAV"},
+                          Case{"IN\\PKT1.ZAV", "", "IN\\PKT1.ZAV"}, Case{"IN\\PKT1.ZAV", "in/pkt1.zav", "IN\\PKT1.ZAV"}})
+        EXPECT_EQ(dos::SpeltPath(c.path, c.spelling), c.spelt) << c.path << " as " << c.spelling;
+
+    // Of two twins that differ in case alone, the spelt path finds the one
+    // whose spelling it carries.
+    WriteFile(root / "Game/Search/pkt.zav", "twin");
+    auto read = [](const std::string& path) {
+        dos::File f;
+        char buf[16] = {};
+        size_t got = 0;
+        if (f.OpenRead(path) != 0 || f.Read(buf, sizeof buf, got) != 0) return std::string("unread");
+        return std::string(buf, got);
+    };
+    EXPECT_EQ(read(dos::SpeltPath("SEARCH\\PKT.ZAV", "pkt.zav")), "twin");
+    EXPECT_EQ(read(dos::SpeltPath("SEARCH\\PKT.ZAV", "PKT.ZAV")), "PKT.ZAV");
+}
+
 TEST(FilesSharing, ResidentAndModeRecorded) {
     EXPECT_TRUE(dos::ShareResident());
     EXPECT_EQ(dos::FileMode(), 2);

@@ -561,6 +561,13 @@ private:
     uint64_t nextReport_ = kBlock;
 };
 
+namespace {
+
+// The last name of a host path: the file's name as the host spells it.
+std::string HostName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
+}  // namespace
+
 LzhWriter::LzhWriter() = default;
 
 LzhWriter::~LzhWriter() {
@@ -598,13 +605,9 @@ int LzhWriter::OpenForUpdateInit(std::string_view name) {
 
 int LzhWriter::CreateInit(std::string_view name) {
     ArchiveName = WithDefaultExtension(name.substr(0, kMaxSpecPath), "LZH");
-    std::string archive = ArchiveName.Str();
-    dos::File probe;
-    if (probe.OpenRead(archive) == 0) {
-        probe.Close();
-        return kLzhExists;
-    }
-    int rc = ArchiveFile.CreateNew(archive);
+    // An existing file is never overwritten: the exclusive creation tells
+    // (a file that can be opened, or any other of that name, answers 80).
+    int rc = ArchiveFile.CreateNew(ArchiveName.Str());
     if (rc == dos::kFileExists) return kLzhExists;
     if (rc) return rc;
     StartOffset = 0;
@@ -624,7 +627,14 @@ void LzhWriter::FreeBuffers() {
 }
 
 bool LzhWriter::BeginUpdate() {
-    if (ArchiveFile.IsOpen()) ArchiveFile.Close();
+    // The archive comes back under the host spelling it has (a mailer, an
+    // emulator may have made it upper case and a message may name it so):
+    // that of the file opened or made, else of the name.
+    spelling_.clear();
+    if (ArchiveFile.IsOpen()) {
+        spelling_ = HostName(ArchiveFile.HostPath());
+        ArchiveFile.Close();
+    }
     PathParts parts = SplitPath(ArchiveName.View());
     std::string base = std::string(parts.Dir) + std::string(parts.Name);
     oldTemp_ = base + ".)1(";
@@ -632,18 +642,21 @@ bool LzhWriter::BeginUpdate() {
     std::string archive = ArchiveName.Str();
 
     dos::DeleteFile(oldTemp_);
-    // The archive comes back under the host spelling it has (a mailer, an
-    // emulator may have made it upper case and a message may name it so).
-    spelling_ = dos::HostSpelling(archive);
+    if (spelling_.empty()) spelling_ = dos::HostSpelling(archive);
     // The old archive's temporary carries the spelling too, for a recovery
-    // after an interruption to put it back under.
+    // after an interruption to put it back under. The files are named as
+    // the host spells them from here on, so that each is found at the
+    // first look.
     const std::string stem = spelling_.substr(0, spelling_.rfind('.'));
-    if (int rc = dos::RenameFileAs(archive, oldTemp_, stem.empty() ? "" : stem + ".)1(")) {
+    const std::string oldSpelling = stem.empty() ? "" : stem + ".)1(";
+    if (int rc = dos::RenameFileAs(dos::SpeltPath(archive, spelling_), oldTemp_, oldSpelling)) {
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
-    if (int rc = ArchiveFile.OpenRead(oldTemp_)) {
-        dos::RenameFileAs(oldTemp_, archive, spelling_);  // never leave the archive under the temporary name
+    oldTempSpelt_ = dos::SpeltPath(oldTemp_, oldSpelling);
+    newTempSpelt_ = newTemp_;
+    if (int rc = ArchiveFile.OpenRead(oldTempSpelt_)) {
+        dos::RenameFileAs(oldTempSpelt_, archive, spelling_);  // never leave the archive under the temporary name
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
@@ -653,6 +666,7 @@ bool LzhWriter::BeginUpdate() {
         ErrorCode = static_cast<uint16_t>(rc);
         return false;
     }
+    newTempSpelt_ = dos::SpeltPath(newTemp_, HostName(newFile_.HostPath()));
     newPos_ = 0;
     outUsed_ = 0;
     outBuf_ = TryBlock(kOutBufSize);
@@ -668,9 +682,9 @@ bool LzhWriter::BeginUpdate() {
 
 void LzhWriter::RollBack() {
     if (newFile_.IsOpen()) newFile_.Close();
-    if (!newTemp_.empty()) dos::DeleteFile(newTemp_);
+    if (!newTemp_.empty()) dos::DeleteFile(newTempSpelt_);
     if (ArchiveFile.IsOpen()) ArchiveFile.Close();
-    dos::RenameFileAs(oldTemp_, ArchiveName.Str(), spelling_);
+    dos::RenameFileAs(oldTempSpelt_, ArchiveName.Str(), spelling_);
     FreeBuffers();
 }
 
@@ -684,7 +698,7 @@ void LzhWriter::Commit() {
     if (rc == 0) rc = newFile_.Flush();
     int closeRc = newFile_.Close();
     if (rc == 0) rc = closeRc;
-    if (rc == 0) rc = dos::RenameFileAs(newTemp_, ArchiveName.Str(), spelling_);
+    if (rc == 0) rc = dos::RenameFileAs(newTempSpelt_, ArchiveName.Str(), spelling_);
     if (rc != 0) {
         RollBack();
         ErrorCode = static_cast<uint16_t>(rc);
@@ -693,7 +707,7 @@ void LzhWriter::Commit() {
     std::string dir = DirectoryPart(ArchiveName.View());
     dos::SyncDirectory(dir.empty() ? "." : dir);
     ArchiveFile.Close();
-    ErrorCode = static_cast<uint16_t>(dos::DeleteFile(oldTemp_));
+    ErrorCode = static_cast<uint16_t>(dos::DeleteFile(oldTempSpelt_));
     FreeBuffers();
 }
 

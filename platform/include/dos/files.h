@@ -95,6 +95,11 @@ int RenameFile(const std::string& from, const std::string& to);  // 5 when 'to' 
 int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling);
 // The name of an existing entry as the host spells it ("" when none).
 std::string HostSpelling(const std::string& path);
+// The DOS path with its last name spelt as `spelling` (a host spelling, as
+// HostSpelling or an open file's host path gives it) when that is the same
+// name in other letter case, else the path as it is: the same file's name,
+// found at the first look by a later open, rename or deletion.
+std::string SpeltPath(const std::string& dosPath, const std::string& spelling);
 int DeleteFile(const std::string& path);
 // Deletes many files side by side (a deletion that waits for the disk lets
 // the others go on), each as DeleteFile would, its answer in `results` in

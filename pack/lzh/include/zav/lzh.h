@@ -217,6 +217,9 @@ public:
     void SetMemberWorkers(int n) { memberWorkers_ = n; }
     // The workers that the last AddFiles used.
     int MemberWorkersUsed() const { return memberWorkersUsed_; }
+    // The archive's name as the host spells it, once AddFiles has begun:
+    // for dos::SpeltPath, to find the archive at the first look afterwards.
+    const std::string& HostSpelling() const { return spelling_; }
 
 private:
     class Output;
@@ -253,6 +256,8 @@ private:
 
     dos::File newFile_;
     std::string oldTemp_, newTemp_;
+    // The same, their last names as the host spells them once they are made.
+    std::string oldTempSpelt_, newTempSpelt_;
     std::string spelling_;  // the archive's name as the host spelt it before the update
     uint64_t newPos_ = 0;  // position of the new archive's file
     // Held while an update runs (BeginUpdate to Commit or RollBack).
