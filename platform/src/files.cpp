@@ -282,12 +282,12 @@ std::string HostSpelling(const std::string& path) {
 }
 
 std::string SpeltPath(const std::string& dosPath, const std::string& spelling) {
-    const size_t cut = dosPath.find_last_of("\\/:");
-    const size_t at = cut == std::string::npos ? 0 : cut + 1;
+    std::string dir, name;
+    SplitMask(dosPath, dir, name);
     if (spelling.empty() || spelling.find_first_of("\\/:") != std::string::npos ||
-        detail::UpperAscii(spelling) != detail::UpperAscii(dosPath.substr(at)))
+        detail::UpperAscii(spelling) != detail::UpperAscii(name))
         return dosPath;
-    return dosPath.substr(0, at) + spelling;
+    return dir + spelling;
 }
 
 int RenameFileAs(const std::string& from, const std::string& to, const std::string& spelling) {
