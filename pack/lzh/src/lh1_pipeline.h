@@ -92,6 +92,10 @@ public:
     // (known once the input ended, else the end is beyond this block and
     // the next one, which `in` must hold).
     void FindBlock(const InputRing& in, uint64_t b, uint64_t size);
+    // The positions of the member this finder is through, noted every 64
+    // while a block is under way: a finder at work moves it, one whose
+    // thread has lost its processor does not.
+    uint64_t Pace() const { return pace_.load(std::memory_order_relaxed); }
     const uint8_t* Lengths(uint64_t b) const { return length_[b % kResultBlocks]; }
     const uint16_t* Positions(uint64_t b) const { return position_[b % kResultBlocks]; }
 
@@ -106,6 +110,7 @@ private:
     uint32_t treeMask_ = 0xFFFF;  // and below it the tree among the finder's own
     int s_ = 0, r_ = 0;           // the oldest and the current place in the window
     uint64_t positions_ = 0;      // positions of the member found so far
+    std::atomic<uint64_t> pace_{0};
     uint8_t length_[kResultBlocks][kBlock];
     uint16_t position_[kResultBlocks][kBlock];
     // The window, its first F - 1 bytes mirrored behind it, and slack for
@@ -262,6 +267,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> alone_{false};  // the calling thread runs every lane
     uint64_t stalls_ = 0;
+    uint64_t paceSeen_[kMaxFinders] = {};  // each finder's pace at the last wait that ran out
     uint64_t aloneAfter_ = ~uint64_t{0};
     Signal mainWaits_, findersWait_, coderWaits_;
     std::thread threads_[kMaxFinders + 1];

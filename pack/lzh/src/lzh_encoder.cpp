@@ -56,6 +56,7 @@ void MatchFinder::Start(int part, int parts, TreeLinks& links) {
     rootSlot_ = static_cast<uint32_t>(TreeLinks::kFinders * TreeLinks::kStride - part * TreeLinks::kStride) +
                 (static_cast<uint32_t>(part) << shift_);
     positions_ = 0;
+    pace_.store(0, std::memory_order_relaxed);
 }
 
 void MatchFinder::Forget() {
@@ -234,6 +235,7 @@ void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
     }
     int s = s_, r = r_;
     for (; p < end; ++p) {
+        if ((p & 63) == 0) pace_.store(p, std::memory_order_relaxed);
         const uint64_t x = p + F - 1;
         const bool more = x < size;
         const uint8_t c = more ? in.At(x) : 0;
@@ -252,6 +254,7 @@ void MatchFinder::FindBlock(const InputRing& in, uint64_t b, uint64_t size) {
     s_ = s;
     r_ = r;
     positions_ = end;
+    pace_.store(end, std::memory_order_relaxed);
 }
 
 // --- the Huffman coder ---------------------------------------------------------------
@@ -341,6 +344,7 @@ int Pipeline::Encode(ByteSource& in, OutputBuffer& out) {
     stop_ = false;
     alone_ = false;
     stalls_ = 0;
+    std::fill(std::begin(paceSeen_), std::end(paceSeen_), 0);
     parsePos_ = 0;
     batches_[0].count = 0;
     batches_[0].last = false;
@@ -472,18 +476,24 @@ bool Pipeline::TryFind(int j) {
 
 // The calling thread takes on the blocks that the parse of block b waits
 // for, at once without threads, else those no thread has claimed after a
-// while.
+// while. A wait that ran out counts as a stall only when a finder that holds
+// its block has not moved since the last one: a slow block (data whose
+// strings crowd into a few trees takes a finder several times as long) is
+// no sign of a busy machine.
 bool Pipeline::HelpFinders(uint64_t b) {
     if (threaded_ && mainWaits_.Await([&] { return Found(b); }, kSpins, kPatience)) return true;
-    bool ran = false, claimed = false;
+    bool ran = false, held = false;
     for (int j = 0; j < finders_; ++j) {
         if (found_[j].n.load(std::memory_order_acquire) > b) continue;
-        if (TryFind(j))
+        if (TryFind(j)) {
             ran = true;
-        else
-            claimed |= finderBusy_[j].v.load(std::memory_order_relaxed);
+        } else if (finderBusy_[j].v.load(std::memory_order_relaxed)) {
+            const uint64_t pace = finder_[j].Pace();
+            held |= pace == paceSeen_[j];
+            paceSeen_[j] = pace;
+        }
     }
-    if (threaded_ && !ran && claimed && ++stalls_ > kMaxStalls + b / 256) GoAlone();
+    if (threaded_ && !ran && held && ++stalls_ > kMaxStalls + b / 256) GoAlone();
     return ran;
 }
 
