@@ -49,6 +49,12 @@ enum class AheadJob { kNone, kQueued, kTaken, kDone };
 
 // Held: the entry, with an `AheadJob State`. Worker: a worker's tool, with a
 // `dos::KeptThread thread`.
+//
+// A worker runs only while there is work: it is started on a kept thread
+// when jobs are queued for it and goes back to the kept threads when it
+// finds none left. So a ring that ends (one per archive, and a packer makes
+// hundreds) has no idle workers to wake and send away, and one that starts
+// wakes only as many as its jobs need.
 template <class Held, class Worker, int kMaxAhead, int kMaxWorkers>
 class AheadRing {
 public:
@@ -70,15 +76,14 @@ public:
     AheadRing(const AheadRing&) = delete;
     AheadRing& operator=(const AheadRing&) = delete;
 
-    // Starts up to `want` workers that do `work` on the queued entries;
+    // Readies up to `want` workers that do `work` on the queued entries;
     // `ready` makes a worker's tool (false: no more workers). Answers how
-    // many run.
+    // many there are. They start with the first jobs (Wake).
     template <class Ready>
     int Start(int want, Ready ready, Work work) {
         work_ = std::move(work);
         for (int i = 0; i < want && i < kMaxWorkers; ++i) {
-            Worker& w = pool_[static_cast<size_t>(i)];
-            if (!ready(w) || !w.thread.Start([this, &w] { Run(w); })) break;
+            if (!ready(pool_[static_cast<size_t>(i)])) break;
             ++workers_;
         }
         return workers_;
@@ -97,7 +102,6 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             stop_.store(true);
         }
-        wake_.notify_all();
         for (Worker& w : pool_) w.thread.Join();
     }
     const std::atomic<bool>& Stopping() const { return stop_; }
@@ -108,17 +112,17 @@ public:
     int Count() const { return count_; }
 
     // Takes At(Count()), filled in, into the ring; a job is queued for the
-    // workers (woken by Wake, for `jobs` new ones).
+    // workers (set to work by Wake, for `jobs` new ones).
     void Push(bool job) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (job) At(count_).State = AheadJob::kQueued;
         ++count_;
     }
+    // Sets up to `jobs` more workers to work (those at work take new jobs
+    // as they finish theirs).
     void Wake(int jobs = 1) {
-        if (jobs > 1)
-            wake_.notify_all();
-        else if (jobs == 1)
-            wake_.notify_one();
+        std::unique_lock<std::mutex> lock(mutex_);
+        StartIdle(jobs, lock);
     }
 
     // The front entry leaves the ring once no worker has it (a job still
@@ -136,11 +140,11 @@ public:
     // Waits until the entry's work is done. Rather than wait for a worker,
     // the calling thread does it with `own` (a callable taking the entry)
     // when none has begun it, else the next entry that none has begun; and
-    // when the workers are behind, one more is woken.
+    // when the workers are behind, one more is set to work.
     template <class Own>
     void Finish(Held& held, Own own) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (held.State != AheadJob::kDone && Queued() > 1) wake_.notify_one();
+        if (held.State != AheadJob::kDone && Queued() > 1) StartIdle(1, lock);
         while (held.State != AheadJob::kDone) {
             Held* job = held.State == AheadJob::kQueued ? &held : NextJob();
             if (job == nullptr) {
@@ -168,12 +172,42 @@ private:
         return n;
     }
 
-    void Run(Worker& w) {
+    // Starts up to n workers that are not at work, with the lock held on
+    // entry and on return. A kept thread is handed its work outside the
+    // lock; one that cannot be had leaves its jobs to the calling thread.
+    void StartIdle(int n, std::unique_lock<std::mutex>& lock) {
+        int picked[kMaxWorkers];
+        int count = 0;
+        for (int i = 0; i < workers_ && count < n; ++i) {
+            if (running_[static_cast<size_t>(i)]) continue;
+            running_[static_cast<size_t>(i)] = true;
+            picked[count++] = i;
+        }
+        if (count == 0) return;
+        lock.unlock();
+        for (int k = 0; k < count; ++k) {
+            Worker& w = pool_[static_cast<size_t>(picked[k])];
+            const size_t at = static_cast<size_t>(picked[k]);
+            // (Start first joins the worker's last run, which has ended or
+            // is about to: it took no lock after saying so.)
+            if (!w.thread.Start([this, &w, at] { Run(w, at); })) {
+                std::lock_guard<std::mutex> again(mutex_);
+                running_[at] = false;
+            }
+        }
+        lock.lock();
+    }
+
+    // A worker's run: the queued jobs, one after another, until none is
+    // left or the ring stops.
+    void Run(Worker& w, size_t at) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            Held* held = nullptr;
-            wake_.wait(lock, [&] { return stop_.load() || (held = NextJob()) != nullptr; });
-            if (stop_.load()) return;
+            Held* held = stop_.load() ? nullptr : NextJob();
+            if (held == nullptr) {
+                running_[at] = false;
+                return;
+            }
             held->State = AheadJob::kTaken;
             lock.unlock();
             work_(*held, w);
@@ -187,10 +221,10 @@ private:
     int head_ = 0, count_ = 0;
     Work work_;
     std::mutex mutex_;
-    std::condition_variable wake_;  // workers wait for a queued entry
     std::condition_variable done_;  // the calling thread waits for one worked on
     std::atomic<bool> stop_{false};
     std::array<Worker, kMaxWorkers> pool_;
+    std::array<bool, kMaxWorkers> running_{};  // under the lock: started and not yet through
     int workers_ = 0;
 };
 
