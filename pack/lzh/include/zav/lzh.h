@@ -145,7 +145,8 @@ public:
     // decodes each member at its turn; more is a test seam. The files, the
     // hook calls and the results are the same in every case.
     void SetExtractWorkers(int n) { extractWorkers_ = n; }
-    // The workers that the last Extract used.
+    // The workers that the last Extract had (each set to work when members
+    // were queued for it).
     int ExtractWorkersUsed() const { return extractWorkersUsed_; }
     // Lets a member decoded ahead take its file's name before its turn
     // (off by default), for a caller whose hooks take every member: only a
@@ -215,7 +216,8 @@ public:
     // packs each file at its turn; more is a test seam. The archive's bytes
     // are the same in every case.
     void SetMemberWorkers(int n) { memberWorkers_ = n; }
-    // The workers that the last AddFiles used.
+    // The workers that the last AddFiles had (each set to work when files
+    // were queued for it).
     int MemberWorkersUsed() const { return memberWorkersUsed_; }
     // The archive's name as the host spells it, once AddFiles has begun:
     // for dos::SpeltPath, to find the archive at the first look afterwards.
