@@ -119,8 +119,10 @@ public:
         ++count_;
     }
     // Sets up to `jobs` more workers to work (those at work take new jobs
-    // as they finish theirs).
+    // as they finish theirs). The writer calls it at every turn, most often
+    // with none.
     void Wake(int jobs = 1) {
+        if (jobs <= 0) return;
         std::unique_lock<std::mutex> lock(mutex_);
         StartIdle(jobs, lock);
     }
